@@ -1,0 +1,113 @@
+#pragma once
+
+#include "platform/tokens/span.hpp"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace velk::tokens {
+
+enum class Spacing : std::uint8_t { Alone, Joint };
+enum class Delimiter : std::uint8_t { Parenthesis, Brace, Bracket, None };
+
+// An identifier or keyword: its text (without `r#` for a raw one), whether it is raw, its span.
+struct Ident {
+  std::string text;
+  bool raw = false;
+  Span span;
+
+  friend bool operator==(const Ident&, const Ident&) = default;
+};
+
+// One punctuation character. A multi-character operator is several puncts, Joint on every
+// character but the last.
+struct Punct {
+  char ch = 0;
+  Spacing spacing = Spacing::Alone;
+  Span span;
+
+  friend bool operator==(const Punct&, const Punct&) = default;
+};
+
+// A literal keeps its exact source text and nothing else.
+struct Literal {
+  std::string text;
+  Span span;
+
+  // A string literal whose value is `value`, escaped as Rust's `str::escape_debug` does.
+  static Literal string(std::string_view value, Span span = Span::call_site());
+  // Integers without suffix.
+  static Literal integer(std::int64_t value, Span span = Span::call_site());
+  static Literal unsigned_integer(std::uint64_t value, Span span = Span::call_site());
+
+  friend bool operator==(const Literal&, const Literal&) = default;
+};
+
+struct TokenTree;
+
+// A sequence of token trees. Moving is cheap; copying copies every tree.
+struct TokenStream {
+  std::vector<TokenTree> trees;
+
+  bool empty() const { return trees.empty(); }
+  std::size_t size() const { return trees.size(); }
+  auto begin() const { return trees.begin(); }
+  auto end() const { return trees.end(); }
+
+  void push_back(TokenTree tree);
+  // Appends the trees of `other` loose, with no group around them.
+  void extend(TokenStream other);
+
+  friend bool operator==(const TokenStream&, const TokenStream&) = default;
+};
+
+// A delimited group. Delimiter::None is the invisible group the compiler makes around an
+// interpolated fragment.
+struct Group {
+  Delimiter delimiter = Delimiter::None;
+  TokenStream stream;
+  Span span;
+
+  friend bool operator==(const Group&, const Group&) = default;
+};
+
+struct TokenTree {
+  std::variant<Group, Ident, Punct, Literal> value;
+
+  TokenTree(Group group) : value(std::move(group)) {}
+  TokenTree(Ident ident) : value(std::move(ident)) {}
+  TokenTree(Punct punct) : value(punct) {}
+  TokenTree(Literal literal) : value(std::move(literal)) {}
+
+  const Group* group() const { return std::get_if<Group>(&value); }
+  const Ident* ident() const { return std::get_if<Ident>(&value); }
+  const Punct* punct() const { return std::get_if<Punct>(&value); }
+  const Literal* literal() const { return std::get_if<Literal>(&value); }
+  Group* group() { return std::get_if<Group>(&value); }
+
+  // True for an identifier with this text (raw or not).
+  bool is_ident(std::string_view text) const;
+  // True for a punct with this character.
+  bool is_punct(char ch) const;
+
+  Span span() const;
+  void set_span(Span span);
+
+  friend bool operator==(const TokenTree&, const TokenTree&) = default;
+};
+
+inline void TokenStream::push_back(TokenTree tree) { trees.push_back(std::move(tree)); }
+
+inline void TokenStream::extend(TokenStream other) {
+  if (trees.empty()) {
+    trees = std::move(other.trees);
+    return;
+  }
+  trees.insert(trees.end(), std::make_move_iterator(other.trees.begin()),
+               std::make_move_iterator(other.trees.end()));
+}
+
+} // namespace velk::tokens
