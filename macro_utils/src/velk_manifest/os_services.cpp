@@ -1,0 +1,261 @@
+#include "macro_utils/src/velk_manifest/os_services.hpp"
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velk {
+
+namespace {
+
+struct ErrorKindName {
+  int code;
+  std::string_view kind;
+};
+
+// Rust's mapping of errno values to `std::io::ErrorKind` on Unix, in one table.
+constexpr std::array error_kinds{
+    ErrorKindName{E2BIG, "ArgumentListTooLong"},
+    ErrorKindName{EADDRINUSE, "AddrInUse"},
+    ErrorKindName{EADDRNOTAVAIL, "AddrNotAvailable"},
+    ErrorKindName{EBUSY, "ResourceBusy"},
+    ErrorKindName{ECONNABORTED, "ConnectionAborted"},
+    ErrorKindName{ECONNREFUSED, "ConnectionRefused"},
+    ErrorKindName{ECONNRESET, "ConnectionReset"},
+    ErrorKindName{EDEADLK, "Deadlock"},
+    ErrorKindName{EDQUOT, "FilesystemQuotaExceeded"},
+    ErrorKindName{EEXIST, "AlreadyExists"},
+    ErrorKindName{EFBIG, "FileTooLarge"},
+    ErrorKindName{EHOSTUNREACH, "HostUnreachable"},
+    ErrorKindName{EINTR, "Interrupted"},
+    ErrorKindName{EINVAL, "InvalidInput"},
+    ErrorKindName{EISDIR, "IsADirectory"},
+    ErrorKindName{ELOOP, "FilesystemLoop"},
+    ErrorKindName{ENOENT, "NotFound"},
+    ErrorKindName{ENOMEM, "OutOfMemory"},
+    ErrorKindName{ENOSPC, "StorageFull"},
+    ErrorKindName{ENOSYS, "Unsupported"},
+    ErrorKindName{EMLINK, "TooManyLinks"},
+    ErrorKindName{ENAMETOOLONG, "InvalidFilename"},
+    ErrorKindName{ENETDOWN, "NetworkDown"},
+    ErrorKindName{ENETUNREACH, "NetworkUnreachable"},
+    ErrorKindName{ENOTCONN, "NotConnected"},
+    ErrorKindName{ENOTDIR, "NotADirectory"},
+    ErrorKindName{ENOTEMPTY, "DirectoryNotEmpty"},
+    ErrorKindName{EPIPE, "BrokenPipe"},
+    ErrorKindName{EROFS, "ReadOnlyFilesystem"},
+    ErrorKindName{ESPIPE, "NotSeekable"},
+    ErrorKindName{ESTALE, "StaleNetworkFileHandle"},
+    ErrorKindName{ETIMEDOUT, "TimedOut"},
+    ErrorKindName{ETXTBSY, "ExecutableFileBusy"},
+    ErrorKindName{EXDEV, "CrossesDevices"},
+    ErrorKindName{EINPROGRESS, "InProgress"},
+    ErrorKindName{EACCES, "PermissionDenied"},
+    ErrorKindName{EPERM, "PermissionDenied"},
+    ErrorKindName{EAGAIN, "WouldBlock"},
+    ErrorKindName{EWOULDBLOCK, "WouldBlock"},
+};
+
+// The length of the well-formed UTF-8 sequence at the start of `bytes`, or, when it does not
+// start with one, the negated length of its maximal ill-formed subpart (at least one byte): the
+// longest prefix of a well-formed sequence, or the first byte alone when no sequence starts
+// there (Unicode, "U+FFFD Substitution of Maximal Subparts").
+int next_sequence(std::string_view bytes) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) return 1;
+  int length = 0;
+  unsigned char second_low = 0x80;
+  unsigned char second_high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) second_low = 0xA0;  // no overlong forms
+    if (lead == 0xED) second_high = 0x9F; // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) second_low = 0x90;  // no overlong forms
+    if (lead == 0xF4) second_high = 0x8F; // nothing above U+10FFFF
+  } else {
+    return -1;
+  }
+  for (int i = 1; i < length; ++i) {
+    if (static_cast<std::size_t>(i) >= bytes.size()) return -i;
+    const unsigned char low = i == 1 ? second_low : 0x80;
+    const unsigned char high = i == 1 ? second_high : 0xBF;
+    if (byte(i) < low || byte(i) > high) return -i;
+  }
+  return length;
+}
+
+} // namespace
+
+std::string_view os_error_kind_name(int code) {
+  for (const auto& entry : error_kinds) {
+    if (entry.code == code) return entry.kind;
+  }
+  return "Uncategorized";
+}
+
+std::string rust_debug_string(std::string_view text) {
+  static constexpr char hex_digits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size() + 2);
+  out += '"';
+  for (std::size_t i = 0; i < text.size();) {
+    const int length = next_sequence(text.substr(i));
+    if (length < 0) { // not reached for valid UTF-8 input; keep the bytes as they are
+      out.append(text.substr(i, static_cast<std::size_t>(-length)));
+      i += static_cast<std::size_t>(-length);
+      continue;
+    }
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (length > 1) {
+      // Beyond ASCII only the C1 controls are escaped here: the texts this serves (strerror in
+      // the C locale) are ASCII, and Rust's full printability tables are not worth carrying.
+      const bool c1_control = c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
+      if (c1_control) {
+        const unsigned code = static_cast<unsigned char>(text[i + 1]);
+        out += "\\u{";
+        out += hex_digits[code >> 4];
+        out += hex_digits[code & 0xF];
+        out += '}';
+      } else {
+        out.append(text.substr(i, static_cast<std::size_t>(length)));
+      }
+      i += static_cast<std::size_t>(length);
+      continue;
+    }
+    switch (c) {
+    case '\0':
+      out += "\\0";
+      break;
+    case '\t':
+      out += "\\t";
+      break;
+    case '\r':
+      out += "\\r";
+      break;
+    case '\n':
+      out += "\\n";
+      break;
+    case '\\':
+      out += "\\\\";
+      break;
+    case '"':
+      out += "\\\"";
+      break;
+    default:
+      if (c < 0x20 || c == 0x7F) {
+        out += "\\u{";
+        if (c >= 0x10) out += hex_digits[c >> 4];
+        out += hex_digits[c & 0xF];
+        out += '}';
+      } else {
+        out += static_cast<char>(c);
+      }
+    }
+    ++i;
+  }
+  out += '"';
+  return out;
+}
+
+std::string debug_form(const OsError& error) {
+  char buffer[256];
+  // The GNU strerror_r: returns the message, in `buffer` or in static storage.
+  const char* message = strerror_r(error.code, buffer, sizeof buffer);
+  std::string out = "Os { code: ";
+  out += std::to_string(error.code);
+  out += ", kind: ";
+  out += os_error_kind_name(error.code);
+  out += ", message: ";
+  out += rust_debug_string(message);
+  out += " }";
+  return out;
+}
+
+std::string display_form(std::string_view path) {
+  std::string out;
+  out.reserve(path.size());
+  for (std::size_t i = 0; i < path.size();) {
+    const int length = next_sequence(path.substr(i));
+    if (length > 0) {
+      out.append(path.substr(i, static_cast<std::size_t>(length)));
+      i += static_cast<std::size_t>(length);
+    } else {
+      out += "\xEF\xBF\xBD"; // U+FFFD
+      i += static_cast<std::size_t>(-length);
+    }
+  }
+  return out;
+}
+
+bool is_valid_utf8(std::string_view bytes) {
+  for (std::size_t i = 0; i < bytes.size();) {
+    // Runs of ASCII, the common case for a manifest, skip the sequence decoder.
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const int length = next_sequence(bytes.substr(i));
+    if (length < 0) return false;
+    i += static_cast<std::size_t>(length);
+  }
+  return true;
+}
+
+std::optional<std::string> environment_variable(const char* name) {
+  // Copied out at once: the pointer that getenv returns is invalidated by a later setenv.
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+std::variant<ModifiedTime, OsError> file_modified_time(const std::string& path) {
+  struct stat status;
+  if (::stat(path.c_str(), &status) != 0) return OsError{errno};
+  return ModifiedTime{.seconds = static_cast<std::int64_t>(status.st_mtim.tv_sec),
+                      .nanoseconds = static_cast<std::uint32_t>(status.st_mtim.tv_nsec)};
+}
+
+bool file_exists(const std::string& path) {
+  struct stat status;
+  return ::stat(path.c_str(), &status) == 0;
+}
+
+std::optional<std::string> read_utf8_file(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct FileCloser {
+    int fd;
+    ~FileCloser() { ::close(fd); }
+  } closer{fd};
+
+  std::string text;
+  struct stat status;
+  // The size is a hint only: the file may grow or shrink while it is read.
+  if (::fstat(fd, &status) == 0 && status.st_size > 0) {
+    text.reserve(static_cast<std::size_t>(status.st_size));
+  }
+  char buffer[16384];
+  for (;;) {
+    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt; // EISDIR for a directory, EIO, ...
+    }
+    if (count == 0) break;
+    text.append(buffer, static_cast<std::size_t>(count));
+  }
+  if (!is_valid_utf8(text)) return std::nullopt;
+  text.shrink_to_fit();
+  return text;
+}
+
+} // namespace velk

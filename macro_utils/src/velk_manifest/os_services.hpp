@@ -1,0 +1,61 @@
+#pragma once
+
+// The few operating-system services that the manifest lookup needs, in the shapes that a Rust
+// programmer reads in the messages: a path's display form, an OS error's debug form, a file's
+// modification time to the nanosecond, and a whole file read as UTF-8 text.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace velk {
+
+// A file's last-modification time as stat reports it (st_mtim). Equal only when both parts are.
+struct ModifiedTime {
+  std::int64_t seconds = 0;
+  std::uint32_t nanoseconds = 0; // below 1'000'000'000
+
+  friend bool operator==(const ModifiedTime&, const ModifiedTime&) = default;
+};
+
+// An error of the operating system: its errno value.
+struct OsError {
+  int code = 0;
+
+  friend bool operator==(const OsError&, const OsError&) = default;
+};
+
+// The name of the Rust `std::io::ErrorKind` that Rust gives this errno value ("NotFound",
+// "PermissionDenied", ..., "Uncategorized" for the rest).
+std::string_view os_error_kind_name(int code);
+
+// The error as Rust's `Debug` prints an OS `std::io::Error`:
+//   Os { code: 2, kind: NotFound, message: "No such file or directory" }
+std::string debug_form(const OsError& error);
+
+// `text` as a Rust string literal, escaped as Rust's `Debug` for `str` does, quotes included.
+std::string rust_debug_string(std::string_view text);
+
+// The display form of a path given as raw bytes: valid UTF-8 unchanged, each maximal
+// ill-formed subsequence replaced by one U+FFFD (as Rust's `String::from_utf8_lossy`).
+std::string display_form(std::string_view path);
+
+// Whether `bytes` is well-formed UTF-8.
+bool is_valid_utf8(std::string_view bytes);
+
+// A copy of the environment variable's value, byte for byte; absent when it is not set.
+std::optional<std::string> environment_variable(const char* name);
+
+// stat(2), following symbolic links: the modification time, or the error.
+std::variant<ModifiedTime, OsError> file_modified_time(const std::string& path);
+
+// Whether stat(2), following symbolic links, succeeds at `path`; the status is discarded.
+bool file_exists(const std::string& path);
+
+// The whole file as UTF-8 text, its storage trimmed to its length; absent when the file cannot
+// be opened or read (a directory among them) or its bytes are not valid UTF-8.
+std::optional<std::string> read_utf8_file(const std::string& path);
+
+} // namespace velk

@@ -1,0 +1,168 @@
+#include "macro_utils/src/velk_manifest/os_services.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velk {
+namespace {
+
+struct DisplayCase {
+  std::string bytes;
+  std::string shown;
+};
+
+// The cases of the Unicode Standard's own table for maximal subparts (chapter 3, "U+FFFD
+// Substitution of Maximal Subparts"), and the classes of ill-formed input around them.
+TEST(DisplayForm, ReplacesEachMaximalSubpartByOneReplacementCharacter) {
+  const std::string fffd = "\xEF\xBF\xBD";
+  const DisplayCase cases[] = {
+      {"", ""},
+      {"/tmp/pkg/Cargo.toml", "/tmp/pkg/Cargo.toml"},
+      {"caf\xC3\xA9/\xF0\x9F\xA6\x80", "caf\xC3\xA9/\xF0\x9F\xA6\x80"}, // valid, kept as is
+      {"a\xFF"
+       "b",
+       "a" + fffd + "b"},                              // never a lead byte
+      {"\x80\x80", fffd + fffd},                       // lone continuations
+      {"\xC0\xAF", fffd + fffd},                       // overlong lead
+      {"\xE0\x80\xAF", fffd + fffd + fffd},            // overlong 3-byte
+      {"\xED\xA0\x80", fffd + fffd + fffd},            // surrogate
+      {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd}, // above U+10FFFF
+      {"\xE1\x80", fffd},                              // truncated, one
+      {"\xF1\x80\x80"
+       "z",
+       fffd + "z"}, // truncated, one
+      {"\xE1\x80\xE2\xF0\x91\x92\xF1\xBF\x41",
+       fffd + fffd + fffd + fffd + "A"}, // Unicode's example
+      {"\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64",
+       "a" + fffd + fffd + fffd + "b" + fffd + "c" + fffd + fffd + "d"}, // Unicode's table 3-8
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(display_form(c.bytes), c.shown) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(is_valid_utf8(c.bytes), c.bytes == c.shown) << testing::PrintToString(c.bytes);
+  }
+}
+
+TEST(OsErrorDebugForm, ReadsAsRustPrintsAnOsError) {
+  EXPECT_EQ(debug_form(OsError{ENOENT}),
+            R"(Os { code: 2, kind: NotFound, message: "No such file or directory" })");
+  EXPECT_EQ(debug_form(OsError{EACCES}),
+            R"(Os { code: 13, kind: PermissionDenied, message: "Permission denied" })");
+  EXPECT_EQ(debug_form(OsError{ENOTDIR}),
+            R"(Os { code: 20, kind: NotADirectory, message: "Not a directory" })");
+  EXPECT_EQ(
+      debug_form(OsError{ELOOP}),
+      R"(Os { code: 40, kind: FilesystemLoop, message: "Too many levels of symbolic links" })");
+  EXPECT_EQ(debug_form(OsError{9999}),
+            R"(Os { code: 9999, kind: Uncategorized, message: "Unknown error 9999" })");
+}
+
+TEST(OsErrorDebugForm, KindNamesFollowRustsMapping) {
+  const std::pair<int, std::string_view> cases[] = {
+      {EPERM, "PermissionDenied"}, {EAGAIN, "WouldBlock"},   {ENAMETOOLONG, "InvalidFilename"},
+      {EISDIR, "IsADirectory"},    {EINVAL, "InvalidInput"}, {EXDEV, "CrossesDevices"},
+      {ENOSPC, "StorageFull"},     {EIO, "Uncategorized"},   {EBADF, "Uncategorized"},
+  };
+  for (const auto& [code, kind] : cases)
+    EXPECT_EQ(os_error_kind_name(code), kind) << code;
+}
+
+TEST(RustDebugString, EscapesAsRustsStrDebug) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"plain", R"("plain")"},
+      {"say \"hi\"", R"("say \"hi\"")"},
+      {"back\\slash", R"("back\\slash")"},
+      {"it's", R"("it's")"}, // a single quote stays in a string's debug form
+      {std::string("nul\0", 4), R"("nul\0")"},
+      {"\t\r\n", R"("\t\r\n")"},
+      {"\x1B[0m\x7F", R"("\u{1b}[0m\u{7f}")"},
+      {"\x01", R"("\u{1}")"},
+      {"caf\xC3\xA9", "\"caf\xC3\xA9\""},
+      {"\xC2\x85", R"("\u{85}")"},
+  };
+  for (const auto& [text, debug] : cases)
+    EXPECT_EQ(rust_debug_string(text), debug);
+}
+
+class TempDir : public testing::Test {
+protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/velk_os_services_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string write(const std::string& name, const std::string& bytes) {
+    const std::string path = dir_ + "/" + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+
+  std::string dir_;
+};
+
+using FileServices = TempDir;
+
+TEST_F(FileServices, ModifiedTimeIsStatsToTheNanosecond) {
+  const std::string path = write("file", "x");
+  const timespec times[2] = {{.tv_sec = 0, .tv_nsec = UTIME_OMIT},
+                             {.tv_sec = 1'700'000'000, .tv_nsec = 123'456'789}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  const auto time = file_modified_time(path);
+  ASSERT_TRUE(std::holds_alternative<ModifiedTime>(time));
+  EXPECT_EQ(std::get<ModifiedTime>(time),
+            (ModifiedTime{.seconds = 1'700'000'000, .nanoseconds = 123'456'789}));
+
+  // Before the epoch: the seconds are signed.
+  const timespec early[2] = {{.tv_sec = 0, .tv_nsec = UTIME_OMIT},
+                             {.tv_sec = -86'400, .tv_nsec = 5}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), early, 0), 0);
+  EXPECT_EQ(std::get<ModifiedTime>(file_modified_time(path)),
+            (ModifiedTime{.seconds = -86'400, .nanoseconds = 5}));
+}
+
+TEST_F(FileServices, ModifiedTimeReportsTheErrorOfTheQuery) {
+  EXPECT_EQ(std::get<OsError>(file_modified_time(dir_ + "/missing")), OsError{ENOENT});
+  const std::string file = write("file", "x");
+  EXPECT_EQ(std::get<OsError>(file_modified_time(file + "/below")), OsError{ENOTDIR});
+  EXPECT_FALSE(file_exists(file + "/below"));
+  EXPECT_TRUE(file_exists(file));
+  EXPECT_TRUE(file_exists(dir_));
+}
+
+TEST_F(FileServices, ReadsTheWholeFileExactly) {
+  std::string bytes = "\xEF\xBB\xBF[package]\r\nname = \"caf\xC3\xA9\"\n";
+  bytes += std::string(100'000, 'x'); // more than one read's buffer
+  const std::string path = write("file", bytes);
+  const auto text = read_utf8_file(path);
+  ASSERT_TRUE(text.has_value());
+  EXPECT_EQ(*text, bytes);
+  EXPECT_EQ(text->capacity(), text->size());
+  EXPECT_EQ(read_utf8_file(write("empty", "")), std::optional<std::string>(""));
+}
+
+TEST_F(FileServices, ReadRefusesWhatIsNoUtf8TextFile) {
+  EXPECT_EQ(read_utf8_file(write("latin1", "name = \"caf\xE9\"\n")), std::nullopt);
+  EXPECT_EQ(read_utf8_file(dir_ + "/missing"), std::nullopt);
+  EXPECT_EQ(read_utf8_file(dir_), std::nullopt); // a directory opens, but does not read
+}
+
+TEST(Environment, CopiesTheValueByteForByte) {
+  ASSERT_EQ(::setenv("VELK_OS_SERVICES_TEST", "a\xFF/b", 1), 0);
+  const auto value = environment_variable("VELK_OS_SERVICES_TEST");
+  ASSERT_EQ(::setenv("VELK_OS_SERVICES_TEST", "changed", 1), 0);
+  EXPECT_EQ(value, std::optional<std::string>("a\xFF/b"));
+  ASSERT_EQ(::setenv("VELK_OS_SERVICES_TEST", "", 1), 0);
+  EXPECT_EQ(environment_variable("VELK_OS_SERVICES_TEST"), std::optional<std::string>(""));
+  ASSERT_EQ(::unsetenv("VELK_OS_SERVICES_TEST"), 0);
+  EXPECT_EQ(environment_variable("VELK_OS_SERVICES_TEST"), std::nullopt);
+}
+
+} // namespace
+} // namespace velk
