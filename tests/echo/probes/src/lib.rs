@@ -1,5 +1,8 @@
 // Each item makes the echo derive fail in one way; the build must fail with every one of the
-// errors below, at the marked place where one is marked.
+// errors below, at the marked place where one is marked (a line and column, so the layout here
+// is part of the test and not left to rustfmt).
+#![cfg_attr(rustfmt, rustfmt::skip)]
+
 use velk_material_macros::DrawFunctionLabel;
 
 #[derive(DrawFunctionLabel)]
@@ -12,4 +15,5 @@ pub struct ErrorProbe;
 pub enum OtherProbe {}
 
 #[derive(DrawFunctionLabel)]
-pub struct SpanProbe; // <- error: echo: span probe
+pub struct
+    SpanProbe; // <- error: echo: span probe

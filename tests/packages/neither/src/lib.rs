@@ -1,0 +1,2 @@
+#[derive(Clone, PartialEq, Eq, Debug, Hash, materials::ShaderLabel)]
+pub struct Unresolved;
