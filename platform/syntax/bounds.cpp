@@ -1,0 +1,150 @@
+#include "platform/syntax/bounds.hpp"
+
+#include "platform/syntax/print.hpp"
+#include "platform/syntax/types.hpp"
+
+namespace velk::syntax {
+
+using tokens::Delimiter;
+using tokens::Ident;
+using tokens::TokenStream;
+
+void to_tokens(const LifetimeParam& param, TokenStream& out) {
+  emit_all(out, param.attrs, param.lifetime, param.colon, param.bounds);
+}
+
+void to_tokens(const BoundLifetimes& lifetimes, TokenStream& out) {
+  emit_all(out, lifetimes.for_token, lifetimes.lt, lifetimes.lifetimes, lifetimes.gt);
+}
+
+void to_tokens(const TraitBound& bound, TokenStream& out) {
+  auto body = [&](TokenStream& inner) {
+    emit_all(inner, bound.maybe, bound.lifetimes, bound.path);
+  };
+  if (bound.paren)
+    emit_group(out, *bound.paren, body);
+  else
+    body(out);
+}
+
+void to_tokens(const PreciseCapture& capture, TokenStream& out) {
+  emit_all(out, capture.use_token, capture.lt, capture.params, capture.gt);
+}
+
+void to_tokens(const TypeParamBound& bound, TokenStream& out) {
+  emit(out, bound.kind);
+}
+
+Punctuated<Lifetime, tokens::Punct> parse_lifetime_bounds(Parser& parser) {
+  Punctuated<Lifetime, tokens::Punct> bounds;
+  while (parser.peek_lifetime()) {
+    bounds.push_value(parser.expect_lifetime());
+    auto plus = parser.accept_punct('+');
+    if (!plus) break;
+    bounds.push_punct(*plus);
+  }
+  return bounds;
+}
+
+LifetimeParam parse_lifetime_param(Parser& parser) {
+  LifetimeParam param;
+  param.attrs = parse_outer_attributes(parser);
+  param.lifetime = parser.expect_lifetime();
+  param.colon = parser.accept_punct(':');
+  if (param.colon) param.bounds = parse_lifetime_bounds(parser);
+  return param;
+}
+
+std::optional<BoundLifetimes> parse_bound_lifetimes(Parser& parser) {
+  if (!is_keyword_token(parser.cursor.token(), "for") || !is_punct(parser.cursor.peek(1), '<'))
+    return std::nullopt;
+  BoundLifetimes lifetimes;
+  lifetimes.for_token = parser.expect_keyword("for");
+  lifetimes.lt = parser.expect_punct('<');
+  while (!parser.peek_punct('>')) {
+    lifetimes.lifetimes.push_value(parse_lifetime_param(parser));
+    auto comma = parser.accept_punct(',');
+    if (!comma) break;
+    lifetimes.lifetimes.push_punct(*comma);
+  }
+  lifetimes.gt = parser.expect_punct('>');
+  return lifetimes;
+}
+
+bool peek_bound_start(Parser& parser) {
+  const auto* token = parser.cursor.token();
+  return parser.cursor.lifetime() || is_punct(token, '?') || is_keyword_token(token, "for") ||
+         parser.cursor.group(Delimiter::Parenthesis) || is_keyword_token(token, "use") ||
+         peek_path_start(parser);
+}
+
+namespace {
+
+TraitBound parse_trait_bound(Parser& parser) {
+  TraitBound bound;
+  bound.maybe = parser.accept_punct('?');
+  bound.lifetimes = parse_bound_lifetimes(parser);
+  if (!peek_path_start(parser)) {
+    parser.expected("trait");
+    parser.fail_expected();
+  }
+  bound.path = parse_path(parser, PathStyle::Type);
+  return bound;
+}
+
+PreciseCapture parse_precise_capture(Parser& parser) {
+  PreciseCapture capture;
+  capture.use_token = parser.expect_keyword("use");
+  capture.lt = parser.expect_punct('<');
+  while (!parser.peek_punct('>')) {
+    if (parser.peek_lifetime())
+      capture.params.push_value(parser.expect_lifetime());
+    else if (parser.peek_keyword("Self"))
+      capture.params.push_value(parser.take_any_ident());
+    else
+      capture.params.push_value(parser.expect_ident());
+    auto comma = parser.accept_punct(',');
+    if (!comma) break;
+    capture.params.push_punct(*comma);
+  }
+  capture.gt = parser.expect_punct('>');
+  return capture;
+}
+
+} // namespace
+
+TypeParamBound parse_bound(Parser& parser) {
+  Parser::DepthGuard guard(parser);
+  if (parser.peek_lifetime()) return {parser.expect_lifetime()};
+  if (parser.peek_keyword("use") && is_punct(parser.cursor.peek(1), '<'))
+    return {parse_precise_capture(parser)};
+  if (auto group = parser.cursor.group(Delimiter::Parenthesis)) {
+    Parser inner = parser.nested(group->value);
+    TraitBound bound = parse_trait_bound(inner);
+    inner.expect_end();
+    bound.paren = delimiters_of(group->value);
+    parser.cursor = group->next;
+    return {std::move(bound)};
+  }
+  return {parse_trait_bound(parser)};
+}
+
+Bounds parse_bounds(Parser& parser, bool allow_plus, bool allow_empty) {
+  Bounds bounds;
+  if (!peek_bound_start(parser)) {
+    if (allow_empty) return bounds;
+    parser.expected("bound");
+    parser.fail_expected();
+  }
+  bounds.push_value(parse_bound(parser));
+  while (allow_plus) {
+    auto plus = parser.accept_punct('+');
+    if (!plus) break;
+    bounds.push_punct(*plus);
+    if (!peek_bound_start(parser)) break;
+    bounds.push_value(parse_bound(parser));
+  }
+  return bounds;
+}
+
+} // namespace velk::syntax

@@ -1,0 +1,194 @@
+#pragma once
+
+#include "platform/syntax/atoms.hpp"
+#include "platform/tokens/token_stream.hpp"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace velk::syntax {
+
+// A failed parse: one or more messages, each at the span it is about.
+struct ParseError {
+  struct Message {
+    tokens::Span span;
+    std::string text;
+  };
+  std::vector<Message> messages;
+
+  ParseError(tokens::Span span, std::string text) : messages{{span, std::move(text)}} {}
+
+  // Adds the messages of `other` after these.
+  void combine(ParseError other);
+  tokens::Span span() const { return messages.front().span; }
+  const std::string& message() const { return messages.front().text; }
+
+  // One `::core::compile_error!("message");` per message, every token of it at that message's
+  // span, so that the compiler reports each message where it belongs.
+  tokens::TokenStream to_compile_error() const;
+};
+
+// The form Rust's `{:?}` gives an error: `Error("message")`, or a list of those.
+std::string debug_string(const ParseError& error);
+
+template <class T>
+using ParseResult = std::variant<T, ParseError>;
+
+// Parses the whole stream as one T: tokens left after the value are an error.
+template <class T>
+ParseResult<T> parse(tokens::TokenStream tokens);
+
+// A position in a token stream, over the trees of one level. Cheap to copy; each query answers
+// with the token of the asked kind and the cursor after it, or nothing.
+class Cursor;
+
+// A token of the asked kind and the cursor after it.
+template <class T>
+struct CursorStep;
+
+class Cursor {
+public:
+  template <class T>
+  using Step = CursorStep<T>;
+
+  Cursor() = default;
+  // `end_span` is what an error at the end of this level points at: the enclosing group.
+  Cursor(const tokens::TokenStream& stream, tokens::Span end_span)
+      : pos_(stream.trees.data()), end_(stream.trees.data() + stream.trees.size()),
+        end_span_(end_span) {}
+
+  bool eof() const { return pos_ == end_; }
+  const tokens::TokenTree* token() const { return eof() ? nullptr : pos_; }
+  // The current token's span, or the end span at the end.
+  tokens::Span span() const { return eof() ? end_span_ : pos_->span(); }
+  tokens::Span end_span() const { return end_span_; }
+  Cursor advance(std::size_t count = 1) const;
+  // How many trees remain at this level.
+  std::size_t remaining() const { return static_cast<std::size_t>(end_ - pos_); }
+  friend bool operator==(const Cursor& a, const Cursor& b) { return a.pos_ == b.pos_; }
+
+  std::optional<Step<tokens::Ident>> ident() const;
+  std::optional<Step<tokens::Punct>> punct() const;
+  std::optional<Step<tokens::Literal>> literal() const;
+  std::optional<Step<tokens::Group>> group() const;
+  std::optional<Step<tokens::Group>> group(tokens::Delimiter delimiter) const;
+  // `'a`: a joint apostrophe followed by an identifier.
+  std::optional<std::pair<Lifetime, Cursor>> lifetime() const;
+
+  // Token at `offset` from here, if any.
+  const tokens::TokenTree* peek(std::size_t offset) const {
+    return offset < remaining() ? pos_ + offset : nullptr;
+  }
+
+private:
+  const tokens::TokenTree* pos_ = nullptr;
+  const tokens::TokenTree* end_ = nullptr;
+  tokens::Span end_span_;
+};
+
+template <class T>
+struct CursorStep {
+  const T& value;
+  Cursor next;
+};
+
+// True for `ch` at `token`; with `joint`, only when the punct is joined to the next token.
+bool is_punct(const tokens::TokenTree* token, char ch);
+bool is_joint_punct(const tokens::TokenTree* token, char ch);
+bool is_keyword_token(const tokens::TokenTree* token, std::string_view keyword);
+
+// The parse state over one level of a token stream: a cursor, the expectations recorded by the
+// peeks made at the current token (for "expected one of: ..."), and the nesting depth.
+//
+// Grammar functions throw ParseError (the value type above) when the input does not match; only
+// parse<T> catches it, so the functions read as the grammar does. A fork is a copy.
+class Parser {
+public:
+  // Nesting beyond this many types, expressions, bounds or groups is refused, so depth never
+  // costs more than a bounded stack.
+  static constexpr unsigned max_depth = 128;
+
+  Parser(const tokens::TokenStream& stream, tokens::Span end_span, unsigned depth = 0)
+      : cursor(stream, end_span), depth_(depth) {}
+
+  Cursor cursor;
+
+  bool eof() const { return cursor.eof(); }
+  tokens::Span span() const { return cursor.span(); }
+
+  // Peeks: each records what it looked for when it is not there.
+  bool peek_punct(char ch);
+  // Two puncts joined: `::`, `->`, `..`, `==`...
+  bool peek_punct2(char first, char second);
+  bool peek_keyword(std::string_view keyword);
+  // A non-keyword identifier (a raw one counts).
+  bool peek_ident();
+  bool peek_lifetime();
+  bool peek_group(tokens::Delimiter delimiter);
+  bool peek_literal();
+  // Records an expectation without a token test, for alternatives such as "type".
+  void expected(std::string_view description);
+
+  std::optional<tokens::Punct> accept_punct(char ch);
+  std::optional<tokens::Ident> accept_keyword(std::string_view keyword);
+  std::optional<PathSep> accept_path_sep();
+
+  tokens::Punct expect_punct(char ch);
+  PathSep expect_path_sep();
+  RArrow expect_arrow();
+  tokens::Ident expect_keyword(std::string_view keyword);
+  tokens::Ident expect_ident();
+  // Any identifier, keyword or not (a member name, a keyword in a path segment).
+  tokens::Ident take_any_ident();
+  Lifetime expect_lifetime();
+  tokens::Literal expect_literal();
+  const tokens::Group& expect_group(tokens::Delimiter delimiter);
+  const tokens::Group& take_group();
+  tokens::TokenTree take_token();
+
+  // A parser over the contents of `group`, one level deeper.
+  Parser nested(const tokens::Group& group) const;
+  // Fails unless the whole level has been consumed.
+  void expect_end();
+
+  // Fails with "expected one of: ..." from the expectations recorded at the current token.
+  [[noreturn]] void fail_expected();
+  [[noreturn]] void fail(std::string message) const;
+
+  // Counts one level of recursion for the lifetime of the guard.
+  class DepthGuard {
+  public:
+    explicit DepthGuard(Parser& parser);
+    ~DepthGuard() { --parser_.depth_; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+
+  private:
+    Parser& parser_;
+  };
+
+private:
+  void record(std::string_view description);
+
+  unsigned depth_ = 0;
+  const tokens::TokenTree* expected_at_ = nullptr;
+  std::vector<std::string_view> expected_;
+};
+
+// Runs `grammar` on a parser over the whole stream and requires the stream to be consumed.
+template <class T, class Grammar>
+ParseResult<T> parse_all(const tokens::TokenStream& tokens, Grammar grammar) {
+  try {
+    Parser parser(tokens, tokens::Span::call_site());
+    T value = grammar(parser);
+    parser.expect_end();
+    return value;
+  } catch (ParseError& error) {
+    return std::move(error);
+  }
+}
+
+} // namespace velk::syntax

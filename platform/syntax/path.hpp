@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/syntax/atoms.hpp"
+#include "platform/syntax/box.hpp"
+#include "platform/syntax/cursor.hpp"
+#include "platform/syntax/punctuated.hpp"
+#include "platform/tokens/token_stream.hpp"
+
+#include <optional>
+#include <variant>
+
+namespace velk::syntax {
+
+// Defined with the types (types.hpp): generic arguments hold types, which hold paths.
+struct AngleBracketedArgs;
+struct ParenthesizedArgs;
+
+// `<...>` (after an optional `::`) or `(A, B) -> C`, or nothing.
+using PathArguments = std::variant<std::monostate, Box<AngleBracketedArgs>, Box<ParenthesizedArgs>>;
+
+struct PathSegment {
+  tokens::Ident ident;
+  PathArguments arguments;
+
+  bool has_arguments() const { return !std::holds_alternative<std::monostate>(arguments); }
+};
+
+// An optional leading `::`, then segments with the `::` between them.
+struct Path {
+  std::optional<PathSep> leading_colon;
+  Punctuated<PathSegment, PathSep> segments;
+};
+
+// A segment without generic arguments.
+PathSegment make_segment(tokens::Ident ident);
+
+// Appends `segment`, inserting a `::` at the call site unless the path is empty or already
+// ends with a separator.
+void append_segment(Path& path, PathSegment segment);
+
+void to_tokens(const PathSegment& segment, tokens::TokenStream& out);
+void to_tokens(const Path& path, tokens::TokenStream& out);
+
+// How a path stands where it is parsed:
+// - Plain: generic arguments `<...>` directly after a segment or after `::`, no parentheses;
+//   what parse<Path> reads.
+// - Type: as Plain, and `Fn(A) -> B` parenthesized arguments.
+// - Expr: generic arguments only after `::` (`a::<T>`), since `a < b` is a comparison.
+// - Mod: no generic arguments at all (`pub(in a::b)`).
+enum class PathStyle { Plain, Type, Expr, Mod };
+
+Path parse_path(Parser& parser, PathStyle style);
+PathSegment parse_segment(Parser& parser, PathStyle style);
+// The `::` and segments that follow a qualified self type `<T as Trait>`.
+Path parse_path_after_qself(Parser& parser, PathStyle style);
+// True when the parser stands at something that begins a path: `::` or a segment's identifier.
+bool peek_path_start(Parser& parser);
+
+template <>
+ParseResult<Path> parse<Path>(tokens::TokenStream tokens);
+template <>
+ParseResult<PathSegment> parse<PathSegment>(tokens::TokenStream tokens);
+
+} // namespace velk::syntax

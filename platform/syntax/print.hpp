@@ -1,0 +1,97 @@
+#pragma once
+
+// Printing helpers shared by the grammar areas. Every tree node prints the tokens it holds, in
+// order, through `emit`; a node with delimiters rebuilds its group around its printed contents.
+
+#include "platform/syntax/atoms.hpp"
+#include "platform/syntax/box.hpp"
+#include "platform/syntax/punctuated.hpp"
+#include "platform/tokens/token_stream.hpp"
+
+#include <optional>
+#include <variant>
+#include <vector>
+
+namespace velk::syntax {
+
+inline void emit(tokens::TokenStream& out, const tokens::Ident& ident) {
+  out.push_back(ident);
+}
+inline void emit(tokens::TokenStream& out, const tokens::Punct& punct) {
+  out.push_back(punct);
+}
+inline void emit(tokens::TokenStream& out, const tokens::Literal& literal) {
+  out.push_back(literal);
+}
+inline void emit(tokens::TokenStream& out, const tokens::Group& group) {
+  out.push_back(group);
+}
+inline void emit(tokens::TokenStream& out, const tokens::TokenTree& tree) {
+  out.push_back(tree);
+}
+inline void emit(tokens::TokenStream& out, const Lifetime& lifetime) {
+  out.push_back(lifetime.apostrophe);
+  out.push_back(lifetime.ident);
+}
+inline void emit(tokens::TokenStream& out, const PathSep& sep) {
+  out.push_back(sep.first);
+  out.push_back(sep.second);
+}
+inline void emit(tokens::TokenStream& out, const RArrow& arrow) {
+  out.push_back(arrow.first);
+  out.push_back(arrow.second);
+}
+
+// Any tree node: its own printer, found by argument-dependent lookup.
+template <class T>
+requires requires(const T& value, tokens::TokenStream& out) {
+  to_tokens(value, out);
+}
+void emit(tokens::TokenStream& out, const T& value) {
+  to_tokens(value, out);
+}
+
+template <class T>
+void emit(tokens::TokenStream& out, const std::optional<T>& value) {
+  if (value) emit(out, *value);
+}
+template <class T>
+void emit(tokens::TokenStream& out, const Box<T>& value) {
+  emit(out, *value);
+}
+template <class T>
+void emit(tokens::TokenStream& out, const std::vector<T>& values) {
+  for (const auto& value : values)
+    emit(out, value);
+}
+template <class T, class P>
+void emit(tokens::TokenStream& out, const Punctuated<T, P>& list) {
+  for (const auto& pair : list) {
+    emit(out, pair.value);
+    if (pair.punct) emit(out, *pair.punct);
+  }
+}
+inline void emit(tokens::TokenStream&, const std::monostate&) {}
+template <class... T>
+void emit(tokens::TokenStream& out, const std::variant<T...>& value) {
+  std::visit([&out](const auto& alternative) { emit(out, alternative); }, value);
+}
+
+template <class... T>
+void emit_all(tokens::TokenStream& out, const T&... values) {
+  (emit(out, values), ...);
+}
+
+// The group `delimiters` describes, around what `contents` prints.
+template <class F>
+void emit_group(tokens::TokenStream& out, const Delimiters& delimiters, F contents) {
+  tokens::TokenStream inner;
+  contents(inner);
+  out.push_back(tokens::Group{delimiters.delimiter, std::move(inner), delimiters.span});
+}
+
+inline Delimiters delimiters_of(const tokens::Group& group) {
+  return {group.delimiter, group.span};
+}
+
+} // namespace velk::syntax

@@ -1,0 +1,420 @@
+#include "platform/syntax/types.hpp"
+
+#include "platform/syntax/expressions.hpp"
+#include "platform/syntax/print.hpp"
+
+namespace velk::syntax {
+
+using tokens::Delimiter;
+using tokens::Group;
+using tokens::Ident;
+using tokens::Punct;
+using tokens::TokenStream;
+
+namespace {
+
+void emit_name(TokenStream& out, const std::optional<std::pair<Ident, Punct>>& name) {
+  if (name) emit_all(out, name->first, name->second);
+}
+
+void emit_bare_fn_arg(TokenStream& out, const BareFnArg& arg) {
+  emit(out, arg.attrs);
+  emit_name(out, arg.name);
+  emit(out, arg.type);
+}
+
+void emit_type(TokenStream& out, const TypePath& type) {
+  emit_all(out, type.qself, type.path);
+}
+void emit_type(TokenStream& out, const TypeReference& type) {
+  emit_all(out, type.and_token, type.lifetime, type.mutability, type.elem);
+}
+void emit_type(TokenStream& out, const TypePtr& type) {
+  emit_all(out, type.star, type.const_or_mut, type.elem);
+}
+void emit_type(TokenStream& out, const TypeSlice& type) {
+  emit_group(out, type.bracket, [&](TokenStream& inner) { emit(inner, type.elem); });
+}
+void emit_type(TokenStream& out, const TypeArray& type) {
+  emit_group(out, type.bracket,
+             [&](TokenStream& inner) { emit_all(inner, type.elem, type.semi, type.len); });
+}
+void emit_type(TokenStream& out, const TypeTuple& type) {
+  emit_group(out, type.paren, [&](TokenStream& inner) { emit(inner, type.elems); });
+}
+void emit_type(TokenStream& out, const TypeParen& type) {
+  emit_group(out, type.paren, [&](TokenStream& inner) { emit(inner, type.elem); });
+}
+void emit_type(TokenStream& out, const TypeGroup& type) {
+  emit_group(out, type.group, [&](TokenStream& inner) { emit(inner, type.elem); });
+}
+void emit_type(TokenStream& out, const TypeBareFn& type) {
+  emit_all(out, type.lifetimes, type.unsafety);
+  if (type.abi) emit_all(out, type.abi->extern_token, type.abi->name);
+  emit(out, type.fn_token);
+  emit_group(out, type.paren, [&](TokenStream& inner) {
+    for (const auto& pair : type.inputs) {
+      emit_bare_fn_arg(inner, pair.value);
+      emit(inner, pair.punct);
+    }
+    if (type.variadic) {
+      emit(inner, type.variadic->attrs);
+      emit_name(inner, type.variadic->name);
+      for (const auto& dot : type.variadic->dots)
+        emit(inner, dot);
+      emit(inner, type.variadic->comma);
+    }
+  });
+  emit(out, type.output);
+}
+void emit_type(TokenStream& out, const TypeImplTrait& type) {
+  emit_all(out, type.impl_token, type.bounds);
+}
+void emit_type(TokenStream& out, const TypeTraitObject& type) {
+  emit_all(out, type.dyn_token, type.bounds);
+}
+void emit_type(TokenStream& out, const TypeNever& type) {
+  emit(out, type.bang);
+}
+void emit_type(TokenStream& out, const TypeInfer& type) {
+  emit(out, type.underscore);
+}
+void emit_type(TokenStream& out, const TypeMacro& type) {
+  emit(out, type.mac);
+}
+
+// `ident:` where `:` does not begin a `::`: a named parameter of a fn pointer.
+bool at_named_parameter(const Cursor& cursor) {
+  const auto* token = cursor.token();
+  if (token == nullptr || token->ident() == nullptr) return false;
+  const auto* colon = cursor.peek(1);
+  if (!is_punct(colon, ':')) return false;
+  return !(is_joint_punct(colon, ':') && is_punct(cursor.peek(2), ':'));
+}
+
+bool at_ellipsis(const Cursor& cursor) {
+  return is_joint_punct(cursor.token(), '.') && is_joint_punct(cursor.peek(1), '.') &&
+         is_punct(cursor.peek(2), '.');
+}
+
+std::optional<std::pair<Ident, Punct>> parse_parameter_name(Parser& parser) {
+  if (!at_named_parameter(parser.cursor)) return std::nullopt;
+  Ident name = parser.take_any_ident();
+  return std::pair{std::move(name), parser.expect_punct(':')};
+}
+
+TypeBareFn parse_bare_fn(Parser& parser, std::optional<BoundLifetimes> lifetimes) {
+  TypeBareFn type;
+  type.lifetimes = std::move(lifetimes);
+  type.unsafety = parser.accept_keyword("unsafe");
+  if (auto extern_token = parser.accept_keyword("extern")) {
+    Abi abi{std::move(*extern_token), std::nullopt};
+    if (parser.cursor.literal()) abi.name = parser.expect_literal();
+    type.abi = std::move(abi);
+  }
+  type.fn_token = parser.expect_keyword("fn");
+  const Group& group = parser.expect_group(Delimiter::Parenthesis);
+  type.paren = delimiters_of(group);
+  Parser inner = parser.nested(group);
+  while (!inner.eof()) {
+    std::vector<Attribute> attrs = parse_outer_attributes(inner);
+    auto name = parse_parameter_name(inner);
+    if (at_ellipsis(inner.cursor)) {
+      BareVariadic variadic{std::move(attrs), std::move(name), {}, std::nullopt};
+      for (auto& dot : variadic.dots)
+        dot = inner.expect_punct('.');
+      variadic.comma = inner.accept_punct(',');
+      type.variadic = std::move(variadic);
+      break;
+    }
+    type.inputs.push_value(BareFnArg{std::move(attrs), std::move(name), Box(parse_type(inner))});
+    auto comma = inner.accept_punct(',');
+    if (!comma) break;
+    type.inputs.push_punct(*comma);
+  }
+  inner.expect_end();
+  if (parser.peek_punct2('-', '>')) {
+    RArrow arrow = parser.expect_arrow();
+    type.output = ReturnType{arrow, Box(parse_type(parser, false))};
+  }
+  return type;
+}
+
+// A bare trait object whose first bound has been read: `Trait + Send`, `for<'a> Fn(&'a T) + X`.
+Type continue_trait_object(Parser& parser, TraitBound first, bool allow_plus) {
+  TypeTraitObject object;
+  object.bounds.push_value(TypeParamBound{std::move(first)});
+  while (allow_plus) {
+    auto plus = parser.accept_punct('+');
+    if (!plus) break;
+    object.bounds.push_punct(*plus);
+    if (!peek_bound_start(parser)) break;
+    object.bounds.push_value(parse_bound(parser));
+  }
+  return {std::move(object)};
+}
+
+Type parse_group_type(Parser& parser, const Group& group) {
+  Parser inner = parser.nested(group);
+  Delimiters delimiters = delimiters_of(group);
+  switch (group.delimiter) {
+  case Delimiter::None: {
+    Type elem = parse_type(inner);
+    inner.expect_end();
+    return {TypeGroup{delimiters, Box(std::move(elem))}};
+  }
+  case Delimiter::Parenthesis: {
+    if (inner.eof()) return {TypeTuple{delimiters, {}}};
+    Type first = parse_type(inner);
+    if (inner.eof()) return {TypeParen{delimiters, Box(std::move(first))}};
+    TypeTuple tuple{delimiters, {}};
+    tuple.elems.push_value(std::move(first));
+    while (auto comma = inner.accept_punct(',')) {
+      tuple.elems.push_punct(*comma);
+      if (inner.eof()) break;
+      tuple.elems.push_value(parse_type(inner));
+    }
+    inner.expect_end();
+    return {std::move(tuple)};
+  }
+  case Delimiter::Bracket: {
+    Type elem = parse_type(inner);
+    if (auto semi = inner.accept_punct(';')) {
+      Expr len = parse_expr(inner);
+      inner.expect_end();
+      return {TypeArray{delimiters, Box(std::move(elem)), *semi, Box(std::move(len))}};
+    }
+    inner.expect_end();
+    return {TypeSlice{delimiters, Box(std::move(elem))}};
+  }
+  case Delimiter::Brace:
+    break;
+  }
+  parser.expected("type");
+  parser.fail_expected();
+}
+
+Type parse_path_type(Parser& parser, bool allow_plus) {
+  Path path = parse_path(parser, PathStyle::Type);
+  const auto* token = parser.cursor.token();
+  if (is_punct(token, '!') && !is_joint_punct(token, '!')) {
+    if (auto group = parser.cursor.advance().group();
+        group && group->value.delimiter != Delimiter::None) {
+      Punct bang = *token->punct();
+      parser.cursor = group->next;
+      return {TypeMacro{Macro{std::move(path), bang, group->value}}};
+    }
+  }
+  if (allow_plus && is_punct(token, '+'))
+    return continue_trait_object(
+        parser, TraitBound{std::nullopt, std::nullopt, std::nullopt, std::move(path)}, allow_plus);
+  return {TypePath{std::nullopt, std::move(path)}};
+}
+
+} // namespace
+
+void to_tokens(const Type& type, TokenStream& out) {
+  std::visit([&out](const auto& kind) { emit_type(out, kind); }, type.kind);
+}
+
+void to_tokens(const GenericArgument& argument, TokenStream& out) {
+  emit(out, argument.kind);
+}
+
+void to_tokens(const AngleBracketedArgs& arguments, TokenStream& out) {
+  emit_all(out, arguments.colon2, arguments.lt, arguments.args, arguments.gt);
+}
+
+void to_tokens(const ParenthesizedArgs& arguments, TokenStream& out) {
+  emit_group(out, arguments.paren, [&](TokenStream& inner) { emit(inner, arguments.inputs); });
+  emit(out, arguments.output);
+}
+
+void to_tokens(const ReturnType& output, TokenStream& out) {
+  emit_all(out, output.arrow, output.type);
+}
+
+void to_tokens(const QSelf& qself, TokenStream& out) {
+  emit_all(out, qself.lt, qself.type, qself.as_token, qself.trait_path, qself.gt);
+}
+
+void to_tokens(const Macro& mac, TokenStream& out) {
+  emit_all(out, mac.path, mac.bang, mac.group);
+}
+
+// AssocItem and AssocConstraint print through GenericArgument's variant.
+void to_tokens(const AssocItem& item, TokenStream& out) {
+  emit_all(out, item.ident, item.generics, item.eq, item.value);
+}
+void to_tokens(const AssocConstraint& constraint, TokenStream& out) {
+  emit_all(out, constraint.ident, constraint.generics, constraint.colon, constraint.bounds);
+}
+
+bool peek_generic_open(Parser& parser) {
+  const auto* token = parser.cursor.token();
+  if (!is_punct(token, '<')) return false;
+  return !(is_joint_punct(token, '<') && is_punct(parser.cursor.peek(1), '='));
+}
+
+namespace {
+
+GenericArgument parse_generic_argument(Parser& parser) {
+  if (parser.peek_lifetime()) return {parser.expect_lifetime()};
+  if (peek_const_argument(parser)) return {Box(parse_const_argument(parser))};
+
+  // `Item = T`, `Item<'a> = T` and `Item: Bound` begin like a type; read one and look at what
+  // follows before deciding.
+  Type type = parse_type(parser);
+  auto* path_type = std::get_if<TypePath>(&type.kind);
+  const bool single_segment =
+      path_type != nullptr && !path_type->qself && !path_type->path.leading_colon &&
+      path_type->path.segments.size() == 1 &&
+      !std::holds_alternative<Box<ParenthesizedArgs>>(path_type->path.segments[0].arguments);
+  if (!single_segment) return {Box(std::move(type))};
+
+  const auto* token = parser.cursor.token();
+  const bool at_eq = is_punct(token, '=') && !is_joint_punct(token, '=');
+  const bool at_colon =
+      is_punct(token, ':') && !(is_joint_punct(token, ':') && is_punct(parser.cursor.peek(1), ':'));
+  if (!at_eq && !at_colon) return {Box(std::move(type))};
+
+  PathSegment& segment = path_type->path.segments.pairs()[0].value;
+  std::optional<Box<AngleBracketedArgs>> generics;
+  if (auto* angle = std::get_if<Box<AngleBracketedArgs>>(&segment.arguments))
+    generics = std::move(*angle);
+  Punct punct = *token->punct();
+  parser.cursor = parser.cursor.advance();
+  if (at_eq) {
+    AssocItem item{std::move(segment.ident), std::move(generics), punct, Box(Type{})};
+    if (peek_const_argument(parser))
+      item.value = Box(parse_const_argument(parser));
+    else
+      item.value = Box(parse_type(parser));
+    return {std::move(item)};
+  }
+  return {AssocConstraint{std::move(segment.ident), std::move(generics), punct,
+                          parse_bounds(parser, true, true)}};
+}
+
+} // namespace
+
+AngleBracketedArgs parse_angle_bracketed(Parser& parser, std::optional<PathSep> colon2) {
+  AngleBracketedArgs arguments;
+  arguments.colon2 = colon2;
+  arguments.lt = parser.expect_punct('<');
+  while (!parser.peek_punct('>')) {
+    arguments.args.push_value(parse_generic_argument(parser));
+    auto comma = parser.accept_punct(',');
+    if (!comma) break;
+    arguments.args.push_punct(*comma);
+  }
+  arguments.gt = parser.expect_punct('>');
+  return arguments;
+}
+
+ParenthesizedArgs parse_parenthesized(Parser& parser, const Group& group) {
+  ParenthesizedArgs arguments;
+  arguments.paren = delimiters_of(group);
+  Parser inner = parser.nested(group);
+  while (!inner.eof()) {
+    arguments.inputs.push_value(parse_type(inner));
+    auto comma = inner.accept_punct(',');
+    if (!comma) break;
+    arguments.inputs.push_punct(*comma);
+  }
+  inner.expect_end();
+  if (parser.peek_punct2('-', '>')) {
+    RArrow arrow = parser.expect_arrow();
+    arguments.output = ReturnType{arrow, Box(parse_type(parser, false))};
+  }
+  return arguments;
+}
+
+QSelf parse_qself(Parser& parser) {
+  QSelf qself{parser.expect_punct('<'), Box(parse_type(parser)), std::nullopt, std::nullopt, {}};
+  qself.as_token = parser.accept_keyword("as");
+  if (qself.as_token) qself.trait_path = parse_path(parser, PathStyle::Type);
+  qself.gt = parser.expect_punct('>');
+  return qself;
+}
+
+Type parse_type(Parser& parser, bool allow_plus) {
+  Parser::DepthGuard guard(parser);
+  const auto* token = parser.cursor.token();
+  if (token == nullptr) {
+    parser.expected("type");
+    parser.fail_expected();
+  }
+  if (const Group* group = token->group()) {
+    parser.cursor = parser.cursor.advance();
+    return parse_group_type(parser, *group);
+  }
+  if (const Punct* punct = token->punct()) {
+    switch (punct->ch) {
+    case '&': {
+      TypeReference reference{*punct, std::nullopt, std::nullopt, Box(Type{})};
+      parser.cursor = parser.cursor.advance();
+      if (parser.cursor.lifetime()) reference.lifetime = parser.expect_lifetime();
+      reference.mutability = parser.accept_keyword("mut");
+      reference.elem = Box(parse_type(parser, false));
+      return {std::move(reference)};
+    }
+    case '*': {
+      parser.cursor = parser.cursor.advance();
+      auto const_or_mut = parser.accept_keyword("const");
+      if (!const_or_mut) const_or_mut = parser.accept_keyword("mut");
+      if (!const_or_mut) parser.fail_expected();
+      return {TypePtr{*punct, std::move(*const_or_mut), Box(parse_type(parser, false))}};
+    }
+    case '!':
+      parser.cursor = parser.cursor.advance();
+      return {TypeNever{*punct}};
+    case '<': {
+      QSelf qself = parse_qself(parser);
+      Path path = parse_path_after_qself(parser, PathStyle::Type);
+      return {TypePath{std::move(qself), std::move(path)}};
+    }
+    default:
+      break;
+    }
+  }
+  if (const Ident* ident = token->ident(); ident != nullptr && !ident->raw) {
+    const std::string& text = ident->text;
+    if (text == "_") {
+      parser.cursor = parser.cursor.advance();
+      return {TypeInfer{*ident}};
+    }
+    if (text == "impl") {
+      Ident impl_token = parser.take_any_ident();
+      return {TypeImplTrait{std::move(impl_token), parse_bounds(parser, allow_plus, false)}};
+    }
+    if (text == "dyn") {
+      Ident dyn_token = parser.take_any_ident();
+      return {TypeTraitObject{std::move(dyn_token), parse_bounds(parser, allow_plus, false)}};
+    }
+    if (text == "fn" || text == "unsafe" || text == "extern")
+      return {parse_bare_fn(parser, std::nullopt)};
+    if (text == "for") {
+      auto lifetimes = parse_bound_lifetimes(parser);
+      if (!lifetimes) parser.fail("expected `<` after `for`");
+      const auto* next = parser.cursor.token();
+      if (is_keyword_token(next, "fn") || is_keyword_token(next, "unsafe") ||
+          is_keyword_token(next, "extern"))
+        return {parse_bare_fn(parser, std::move(lifetimes))};
+      Path path = parse_path(parser, PathStyle::Type);
+      return continue_trait_object(
+          parser, TraitBound{std::nullopt, std::nullopt, std::move(lifetimes), std::move(path)},
+          allow_plus);
+    }
+  }
+  if (peek_path_start(parser)) return parse_path_type(parser, allow_plus);
+  parser.expected("type");
+  parser.fail_expected();
+}
+
+template <>
+ParseResult<Type> parse<Type>(TokenStream tokens) {
+  return parse_all<Type>(tokens, [](Parser& parser) { return parse_type(parser); });
+}
+
+} // namespace velk::syntax
