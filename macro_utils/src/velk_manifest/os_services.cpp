@@ -1,5 +1,7 @@
 #include "macro_utils/src/velk_manifest/os_services.hpp"
 
+#include "platform/tokens/unicode.hpp"
+
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -104,63 +106,59 @@ std::string_view os_error_kind_name(int code) {
 
 std::string rust_debug_string(std::string_view text) {
   static constexpr char hex_digits[] = "0123456789abcdef";
+  const auto unicode_escape = [](std::string& out, char32_t code_point) {
+    char digits[8];
+    int count = 0;
+    do {
+      digits[count++] = hex_digits[code_point & 0xF];
+      code_point >>= 4;
+    } while (code_point != 0);
+    out += "\\u{";
+    while (count > 0)
+      out += digits[--count];
+    out += '}';
+  };
   std::string out;
   out.reserve(text.size() + 2);
   out += '"';
   for (std::size_t i = 0; i < text.size();) {
     const int length = next_sequence(text.substr(i));
-    if (length < 0) { // not reached for valid UTF-8 input; keep the bytes as they are
+    if (length < 0) { // not valid UTF-8, which a Rust string cannot hold: keep the bytes
       out.append(text.substr(i, static_cast<std::size_t>(-length)));
       i += static_cast<std::size_t>(-length);
       continue;
     }
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (length > 1) {
-      // Beyond ASCII only the C1 controls are escaped here: the texts this serves (strerror in
-      // the C locale) are ASCII, and Rust's full printability tables are not worth carrying.
-      const bool c1_control = c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
-      if (c1_control) {
-        const unsigned code = static_cast<unsigned char>(text[i + 1]);
-        out += "\\u{";
-        out += hex_digits[code >> 4];
-        out += hex_digits[code & 0xF];
-        out += '}';
-      } else {
-        out.append(text.substr(i, static_cast<std::size_t>(length)));
-      }
-      i += static_cast<std::size_t>(length);
-      continue;
-    }
+    const char32_t c =
+        tokens::decode_utf8(text.substr(i, static_cast<std::size_t>(length)), 0).code_point;
+    // The order of Rust's `char::escape_debug_ext` as `<str as Debug>` calls it: the named
+    // escapes, then grapheme extenders, then whatever is not printable; `'` stays.
     switch (c) {
-    case '\0':
+    case U'\0':
       out += "\\0";
       break;
-    case '\t':
+    case U'\t':
       out += "\\t";
       break;
-    case '\r':
+    case U'\r':
       out += "\\r";
       break;
-    case '\n':
+    case U'\n':
       out += "\\n";
       break;
-    case '\\':
+    case U'\\':
       out += "\\\\";
       break;
-    case '"':
+    case U'"':
       out += "\\\"";
       break;
     default:
-      if (c < 0x20 || c == 0x7F) {
-        out += "\\u{";
-        if (c >= 0x10) out += hex_digits[c >> 4];
-        out += hex_digits[c & 0xF];
-        out += '}';
+      if (tokens::is_grapheme_extend(c) || !tokens::is_printable(c)) {
+        unicode_escape(out, c);
       } else {
-        out += static_cast<char>(c);
+        out.append(text.substr(i, static_cast<std::size_t>(length)));
       }
     }
-    ++i;
+    i += static_cast<std::size_t>(length);
   }
   out += '"';
   return out;

@@ -83,7 +83,12 @@ TEST(RustDebugString, EscapesAsRustsStrDebug) {
       {"\x1B[0m\x7F", R"("\u{1b}[0m\u{7f}")"},
       {"\x01", R"("\u{1}")"},
       {"caf\xC3\xA9", "\"caf\xC3\xA9\""},
-      {"\xC2\x85", R"("\u{85}")"},
+      {"\xC2\x85", R"("\u{85}")"},    // a C1 control
+      {"e\xCC\x81", R"("e\u{301}")"}, // a grapheme extender
+      {"a\xE2\x80\x8B"
+       "b",
+       R"("a\u{200b}b")"},                          // a format character
+      {"\xF0\x9F\xA6\x80", "\"\xF0\x9F\xA6\x80\""}, // printable, kept
   };
   for (const auto& [text, debug] : cases)
     EXPECT_EQ(rust_debug_string(text), debug);
