@@ -5,6 +5,7 @@
 
 #include "platform/toml/toml.hpp"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -118,9 +119,10 @@ inline std::string write(const Item& item) {
     const double value = item.as_float();
     if (std::isnan(value)) return std::signbit(value) ? "-nan" : "nan";
     if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+    // The shortest text that reads back as the same double.
     char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%.17g", value);
-    std::string out = buffer;
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
+    std::string out(buffer, written.ptr);
     if (out.find_first_of(".e") == std::string::npos) out += ".0";
     return out;
   }
