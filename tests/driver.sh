@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Integration tests: builds real packages with cargo and rustc against the derives.
 #
-#   driver.sh prepare         build the `direct` package once, so that the C++ library is built
-#                             once per run, and record the proc-macro library's path for `rustc`
+#   driver.sh prepare         build velk_material_macros once, as a dependency of the `direct`
+#                             package, so that the C++ library is built once per run, and record
+#                             the proc-macro library's path for `rustc`
 #   driver.sh package NAME    build packages/NAME as its `expect` file says
 #   driver.sh rustc CASE      run rustc directly on rustc/item.rs in a broken build environment
 #   driver.sh echo NAME       build echo/NAME against the echo entry points (echo/echo_entries.cpp)
@@ -88,10 +89,11 @@ run_package() { # run_package SOURCE_DIR WORK_DIR TARGET_DIR
 prepare() {
   local dir="$VELK_WORK/packages/direct" so
   stage "$tests/packages" "$VELK_WORK/packages"
-  capture "$CARGO" build --offline --message-format=json-render-diagnostics \
+  # Only the proc-macro crate, so that a fault of the derives fails the package tests, not this.
+  capture "$CARGO" build --offline --message-format=json-render-diagnostics -p velk_material_macros \
     --manifest-path "$dir/Cargo.toml" --target-dir "$target" >/dev/null
-  ((status == 0)) || { printf '%s\n' "$output"; fail "cargo build of the direct package failed"; }
-  so=$(printf '%s\n' "$output" | grep -o '"[^"]*/libvelk_material_macros-[^"/]*\.so"' | head -n 1 | tr -d '"')
+  ((status == 0)) || { printf '%s\n' "$output"; fail "cargo build of velk_material_macros failed"; }
+  so=$(printf '%s\n' "$output" | grep -o '"[^"]*/libvelk_material_macros[^"/]*\.so"' | head -n 1 | tr -d '"')
   [[ -f $so ]] || fail "cargo reported no proc-macro library of velk_material_macros"
   printf '%s\n' "$so" >"$VELK_WORK/proc_macro_path"
 }
@@ -134,13 +136,13 @@ stage_echo_root() {
   local root="$VELK_WORK/echo_root"
   mkdir -p "$root/material_macros/src"
   ln -sfn "$tests/echo/CMakeLists.txt" "$root/CMakeLists.txt"
-  ln -sfn "$tests/echo/echo_entries.cpp" "$root/echo_entries.cpp"
   ln -sfn "$VELK_ROOT/cmake" "$root/cmake"
   ln -sfn "$VELK_ROOT/platform" "$root/platform"
   ln -sfn "$VELK_ROOT/material_macros/cmake" "$root/material_macros/cmake"
   ln -sfn "$VELK_ROOT/material_macros/Cargo.toml" "$root/material_macros/Cargo.toml"
   ln -sfn "$VELK_ROOT/material_macros/build.rs" "$root/material_macros/build.rs"
   ln -sfn "$VELK_ROOT/material_macros/src/lib.rs" "$root/material_macros/src/lib.rs"
+  ln -sfn "$tests/echo/echo_entries.cpp" "$root/material_macros/src/echo_entries.cpp"
 }
 
 case ${1:-} in
