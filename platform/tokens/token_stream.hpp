@@ -52,10 +52,11 @@ struct TokenTree;
 struct TokenStream {
   std::vector<TokenTree> trees;
 
-  bool empty() const { return trees.empty(); }
-  std::size_t size() const { return trees.size(); }
-  auto begin() const { return trees.begin(); }
-  auto end() const { return trees.end(); }
+  // Defined below TokenTree: clang instantiates these eagerly and needs the complete type.
+  bool empty() const;
+  std::size_t size() const;
+  std::vector<TokenTree>::const_iterator begin() const;
+  std::vector<TokenTree>::const_iterator end() const;
 
   void push_back(TokenTree tree);
   // Appends the trees of `other` loose, with no group around them.
@@ -99,7 +100,22 @@ struct TokenTree {
   friend bool operator==(const TokenTree&, const TokenTree&) = default;
 };
 
-inline void TokenStream::push_back(TokenTree tree) { trees.push_back(std::move(tree)); }
+inline bool TokenStream::empty() const {
+  return trees.empty();
+}
+inline std::size_t TokenStream::size() const {
+  return trees.size();
+}
+inline std::vector<TokenTree>::const_iterator TokenStream::begin() const {
+  return trees.begin();
+}
+inline std::vector<TokenTree>::const_iterator TokenStream::end() const {
+  return trees.end();
+}
+
+inline void TokenStream::push_back(TokenTree tree) {
+  trees.push_back(std::move(tree));
+}
 
 inline void TokenStream::extend(TokenStream other) {
   if (trees.empty()) {
