@@ -341,7 +341,13 @@ TokenTree Parser::take_token() {
 
 Parser Parser::nested(const Group& group) const {
   if (depth_ >= max_depth) fail("nesting too deep");
-  return Parser(group.stream, group.span, depth_ + 1);
+  // The end of a group's contents is its closing delimiter; a span made outside the compiler
+  // lets us point at that character alone.
+  Span close = group.span;
+  if (close.kind == tokens::SpanKind::Outside && close.end > close.begin &&
+      group.delimiter != Delimiter::None)
+    close = Span::outside(close.end - 1, close.end);
+  return Parser(group.stream, close, depth_ + 1);
 }
 
 void Parser::expect_end() {
