@@ -1,8 +1,8 @@
 #pragma once
 
-// Subsystem 1 of the macros: where the package being compiled keeps its manifest, the manifest
-// read and parsed once per modification time into a process-wide cache, and the path under which
-// that package reaches a crate of the velk family.
+// Where the package being compiled keeps its manifest, the manifest read and parsed once per
+// modification time into a process-wide cache, and the path under which that package reaches a
+// crate of the velk family.
 
 #include "macro_utils/src/velk_manifest/os_services.hpp"
 #include "platform/syntax/path.hpp"
