@@ -1,0 +1,81 @@
+#pragma once
+
+#include "platform/tokens/token_stream.hpp"
+
+#include <initializer_list>
+#include <string_view>
+#include <utility>
+
+// The quasi-quoter: builds token streams for generated code, token by token or from a Rust
+// template with `#name` interpolations. Every token it makes carries the call-site span unless a
+// span is given.
+namespace velk::tokens {
+
+// Anything with a `void to_tokens(const T&, TokenStream&)` found by ADL writes itself as tokens.
+template <class T>
+concept ToTokens = requires(const T& value, TokenStream& out) {
+  to_tokens(value, out);
+};
+
+// The token types write themselves as they are, spans included.
+void to_tokens(const Ident& ident, TokenStream& out);
+void to_tokens(const Punct& punct, TokenStream& out);
+void to_tokens(const Literal& literal, TokenStream& out);
+void to_tokens(const Group& group, TokenStream& out);
+void to_tokens(const TokenTree& tree, TokenStream& out);
+void to_tokens(const TokenStream& stream, TokenStream& out); // loose, no group around them
+
+// The text of an identifier, or `r#` and the text of a raw one. Throws std::invalid_argument for a
+// text that is no identifier, or a raw `_`, `crate`, `self`, `super` or `Self`.
+Ident format_ident(std::string_view text, Span span = Span::call_site());
+
+void append_ident(TokenStream& out, std::string_view text, Span span = Span::call_site());
+// Throws std::invalid_argument for a character that is no punctuation (delimiters are groups).
+void append_punct(TokenStream& out, char ch, Spacing spacing, Span span = Span::call_site());
+// `::`, as `:` Joint and `:` Alone.
+void append_path_separator(TokenStream& out, Span span = Span::call_site());
+// A lifetime written as in Rust ("'static", "'r#fn"): a `'` Joint and the identifier.
+void append_lifetime(TokenStream& out, std::string_view lifetime, Span span = Span::call_site());
+void append_group(TokenStream& out, Delimiter delimiter, TokenStream inner,
+                  Span span = Span::call_site());
+// A string literal whose value is `value` (Literal::string).
+void append_string(TokenStream& out, std::string_view value, Span span = Span::call_site());
+
+template <ToTokens T>
+void append(TokenStream& out, const T& value) {
+  to_tokens(value, out);
+}
+// The tokens of another stream, loose: each becomes a tree of `out`, no group around them.
+void append(TokenStream& out, TokenStream loose);
+
+template <ToTokens T>
+TokenStream tokens_of(const T& value) {
+  TokenStream out;
+  to_tokens(value, out);
+  return out;
+}
+
+// A Rust template, lexed once at the call site, so that generated code reads like the Rust it
+// writes:
+//   static const Template impl{"impl #params #trait_path for #ident #args #where_clause {}"};
+//   TokenStream code = impl.expand({{"params", params}, {"trait_path", path}, ...});
+// `#name` (a `#` directly followed by a plain identifier) is replaced by the tokens given for
+// `name`, loose, at any depth of groups. Every other `#` stays as written, so attributes
+// `#[...]` and `#![...]` write themselves and `##name` writes a `#` and then the value of `name`.
+// Write a space between an identifier and a following `#`: Rust reserves `word#`.
+class Template {
+public:
+  // Throws std::logic_error for a template that does not lex.
+  explicit Template(std::string_view rust_source);
+
+  // Template tokens get `span`; interpolated tokens keep their own spans. An interpolation named
+  // in the template but not given is a std::logic_error; values the template does not name are
+  // ignored.
+  TokenStream expand(std::initializer_list<std::pair<std::string_view, TokenStream>> values,
+                     Span span = Span::call_site()) const;
+
+private:
+  TokenStream tokens_;
+};
+
+} // namespace velk::tokens
