@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <optional>
 
 namespace velk::tokens {
@@ -38,5 +39,8 @@ constexpr std::optional<Span> join(Span first, Span last) {
   return Span::outside(first.begin < last.begin ? first.begin : last.begin,
                        first.end > last.end ? first.end : last.end);
 }
+
+// "call site", "compiler span #3" or "bytes 4..9" (printer.cpp).
+std::ostream& operator<<(std::ostream& out, const Span& span);
 
 } // namespace velk::tokens

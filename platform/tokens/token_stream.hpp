@@ -3,6 +3,7 @@
 #include "platform/tokens/span.hpp"
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -125,5 +126,9 @@ inline void TokenStream::extend(TokenStream other) {
   trees.insert(trees.end(), std::make_move_iterator(other.trees.begin()),
                std::make_move_iterator(other.trees.end()));
 }
+
+// Rust source text (printer.hpp), so that tests and messages show tokens readably.
+std::ostream& operator<<(std::ostream& out, const TokenStream& stream);
+std::ostream& operator<<(std::ostream& out, const TokenTree& tree);
 
 } // namespace velk::tokens
