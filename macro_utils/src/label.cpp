@@ -1,0 +1,74 @@
+#include "macro_utils/src/label.hpp"
+
+#include "macro_utils/src/fq_std.hpp"
+#include "platform/host/panic.hpp"
+#include "platform/syntax/generics.hpp"
+#include "platform/tokens/quote.hpp"
+
+#include <string>
+
+namespace velk {
+
+using tokens::Template;
+using tokens::tokens_of;
+using tokens::TokenStream;
+
+namespace {
+
+// The bound every label type carries. Its tokens are fixed, so parsing them cannot fail; should
+// it ever, the expansion stops as an unwrapped `Result` would.
+syntax::WherePredicate label_bound() {
+  static const Template bound{"Self: 'static + #send + #sync + #clone + ::core::cmp::Eq + "
+                              "::core::fmt::Debug + ::core::hash::Hash"};
+  auto parsed = syntax::parse<syntax::WherePredicate>(bound.expand({
+      {"send", tokens_of(FQSend{})},
+      {"sync", tokens_of(FQSync{})},
+      {"clone", tokens_of(FQClone{})},
+  }));
+  if (auto* error = std::get_if<syntax::ParseError>(&parsed))
+    throw Panic("called `Result::unwrap()` on an `Err` value: " + syntax::debug_string(*error));
+  return std::get<syntax::WherePredicate>(std::move(parsed));
+}
+
+TokenStream union_error(const syntax::DeriveInput& input, std::string_view trait_name) {
+  static const Template error{"::core::compile_error!(#message);"};
+  std::string message = "Cannot derive " + std::string(trait_name) + " for unions.";
+  TokenStream literal;
+  tokens::append_string(literal, message);
+  return error.expand({{"message", std::move(literal)}}, syntax::span_of(input));
+}
+
+} // namespace
+
+TokenStream derive_label(syntax::DeriveInput input, std::string_view trait_name,
+                         const syntax::Path& trait_path) {
+  if (input.is_union()) return union_error(input, trait_name);
+
+  static const Template implementation{R"(
+    const _: () = {
+      extern crate alloc;
+      impl #impl_generics #trait_path for #ident #type_generics #where_clause {
+        fn dyn_clone(&self) -> alloc::boxed::Box<dyn #trait_path> {
+          alloc::boxed::Box::new(#clone::clone(self))
+        }
+      }
+    };
+  )"};
+
+  tokens::Ident ident = input.ident;
+  const syntax::SplitGenerics split = syntax::split_for_impl(input.generics);
+  syntax::WhereClause where_clause =
+      split.where_clause ? *split.where_clause : syntax::make_where_clause();
+  syntax::append_predicate(where_clause, label_bound());
+
+  return implementation.expand({
+      {"impl_generics", tokens_of(split.impl_generics)},
+      {"trait_path", tokens_of(trait_path)},
+      {"ident", tokens_of(ident)},
+      {"type_generics", tokens_of(split.type_generics)},
+      {"where_clause", tokens_of(where_clause)},
+      {"clone", tokens_of(FQClone{})},
+  });
+}
+
+} // namespace velk
