@@ -149,8 +149,10 @@ std::optional<std::int64_t> evaluate_integer(std::string_view text, NumberForm f
       digit = static_cast<unsigned>(c - 'a' + 10);
     else
       digit = static_cast<unsigned>(c - 'A' + 10);
-    if (value > (limit - digit) / base) return std::nullopt;
-    value = value * base + digit;
+    // Checked multiply-add: no division per digit.
+    if (__builtin_mul_overflow(value, std::uint64_t{base}, &value) ||
+        __builtin_add_overflow(value, std::uint64_t{digit}, &value) || value > limit)
+      return std::nullopt;
   }
   if (negative) {
     // -2^63 has no positive counterpart: negate in unsigned arithmetic.

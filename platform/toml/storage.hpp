@@ -20,8 +20,10 @@ struct Storage {
 
 private:
   static std::size_t initial_block(std::size_t text_size) {
-    // Items take about as many bytes as the text they come from.
-    return text_size < 1024 ? 1024 : text_size;
+    // Items take about as many bytes as the text they come from. Blocks stay moderate: the
+    // resource grows geometrically anyway, and a first block of megabytes would be fresh pages,
+    // faulted in again on every parse of a big text.
+    return text_size < 1024 ? 1024 : (text_size > 65536 ? 65536 : text_size);
   }
 };
 
