@@ -59,7 +59,9 @@ TokenStream derive_label(syntax::DeriveInput input, std::string_view trait_name,
   const syntax::SplitGenerics split = syntax::split_for_impl(input.generics);
   syntax::WhereClause where_clause =
       split.where_clause ? *split.where_clause : syntax::make_where_clause();
-  syntax::append_predicate(where_clause, label_bound());
+  // The bound's tokens are fixed, so it is assembled and parsed once and copied from then on.
+  static const syntax::WherePredicate bound = label_bound();
+  syntax::append_predicate(where_clause, bound);
 
   return implementation.expand({
       {"impl_generics", tokens_of(split.impl_generics)},

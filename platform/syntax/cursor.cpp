@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace velk::syntax {
 
@@ -74,7 +75,16 @@ void append_escaped_debug(std::string& out, std::string_view text) {
 } // namespace
 
 bool is_keyword(std::string_view text) {
-  return std::find(std::begin(keywords), std::end(keywords), text) != std::end(keywords);
+  // Every keyword is 2 to 8 lowercase-or-`S` letters (or `_`): most identifiers leave here.
+  if (text.size() > 8 || text.empty() ||
+      !((text[0] >= 'a' && text[0] <= 'z') || text[0] == 'S' || text[0] == '_'))
+    return false;
+  static const std::vector<std::string_view> sorted = [] {
+    std::vector<std::string_view> list(std::begin(keywords), std::end(keywords));
+    std::sort(list.begin(), list.end());
+    return list;
+  }();
+  return std::binary_search(sorted.begin(), sorted.end(), text);
 }
 
 void ParseError::combine(ParseError other) {
