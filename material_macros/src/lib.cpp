@@ -1,0 +1,45 @@
+#include "material_macros/src/lib.hpp"
+
+#include "macro_utils/src/label.hpp"
+#include "macro_utils/src/velk_manifest.hpp"
+#include "platform/syntax/cursor.hpp"
+#include "platform/syntax/derive_input.hpp"
+#include "platform/tokens/quote.hpp"
+
+#include <string_view>
+
+namespace velk {
+
+namespace {
+
+// One derive: parse the item, find the material crate, then let the generator write the
+// implementation. The crate path is resolved before the item's kind is looked at, so a union
+// costs a manifest lookup too and a broken build environment wins over its compile error.
+tokens::TokenStream derive(tokens::TokenStream input, std::string_view trait_name) {
+  syntax::ParseResult<syntax::DeriveInput> parsed =
+      syntax::parse<syntax::DeriveInput>(std::move(input));
+  if (auto* error = std::get_if<syntax::ParseError>(&parsed)) return error->to_compile_error();
+  syntax::DeriveInput item = std::get<syntax::DeriveInput>(std::move(parsed));
+
+  syntax::Path trait_path = velk_material_path();
+  syntax::append_segment(trait_path, syntax::make_segment(tokens::format_ident("labels")));
+  syntax::append_segment(trait_path, syntax::make_segment(tokens::format_ident(trait_name)));
+  return derive_label(std::move(item), trait_name, trait_path);
+}
+
+} // namespace
+
+syntax::Path velk_material_path() {
+  return VelkManifest::shared(
+      [](const VelkManifest& manifest) { return manifest.get_path("velk_material"); });
+}
+
+tokens::TokenStream derive_shader_label(tokens::TokenStream input) {
+  return derive(std::move(input), "ShaderLabel");
+}
+
+tokens::TokenStream derive_draw_function_label(tokens::TokenStream input) {
+  return derive(std::move(input), "DrawFunctionLabel");
+}
+
+} // namespace velk
