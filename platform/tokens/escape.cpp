@@ -27,6 +27,12 @@ std::string escape_debug(std::string_view utf8) {
   out.reserve(utf8.size());
   std::size_t at = 0;
   while (at < utf8.size()) {
+    const unsigned char byte = static_cast<unsigned char>(utf8[at]);
+    if (byte >= 0x20 && byte < 0x7F && byte != '\\' && byte != '"' && byte != '\'') {
+      out += static_cast<char>(byte); // printable ASCII, the common case
+      ++at;
+      continue;
+    }
     const Decoded decoded = decode_utf8(utf8, at);
     const std::string_view character = utf8.substr(at, decoded.length);
     at += decoded.length;

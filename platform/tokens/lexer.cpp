@@ -3,8 +3,10 @@
 #include "platform/tokens/escape.hpp"
 #include "platform/tokens/unicode.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -76,11 +78,28 @@ enum class Escapes : std::uint8_t {
   C,       // C string literals: \x up to FF and \u{...}, but never a NUL
 };
 
+// The lexer works in two passes. The first reads the text into Flat tokens: offsets and kinds,
+// no strings, a group as an Open and a Close, with the number of trees directly inside it noted
+// on its Open. The second builds the trees, each group's vector reserved at its exact size, so
+// that no tree is ever moved or reallocated.
+enum class FlatKind : std::uint8_t { Ident, Punct, Literal, Open, Close, Doc };
+
+struct Flat {
+  std::uint32_t span_begin;
+  std::uint32_t span_end;
+  std::uint32_t text_begin; // Ident: its text; Doc: its content
+  std::uint32_t text_end;
+  std::uint32_t trees = 0; // Open: the trees directly inside the group
+  FlatKind kind;
+  char ch = 0;       // Punct: the character; Open: the opening delimiter
+  bool flag = false; // Ident: raw; Punct: joint; Literal: holds CR LF; Doc: inner
+};
+
 struct Frame {
-  Delimiter delimiter;
   char close;
-  std::size_t open; // offset of the opening delimiter
-  TokenStream stream;
+  std::size_t open;       // offset of the opening delimiter
+  std::size_t flat_index; // of its Open
+  std::uint32_t trees = 0;
 };
 
 // One run of the lexer over one text. Every scanner takes the offset where it starts and returns
@@ -88,7 +107,9 @@ struct Frame {
 struct Lexer {
   std::string_view text;
   SpanMode mode;
-  std::vector<Frame> stack; // stack[0] is the top level
+  std::vector<Frame> stack; // the groups open, innermost last
+  std::vector<Flat> flat;
+  std::uint32_t top_level_trees = 0;
   std::optional<LexError> error;
   bool saw_crlf = false; // the literal being scanned holds a CR LF pair
 
@@ -146,29 +167,41 @@ struct Lexer {
     }
   }
 
-  // Builds the tree in place: moving a finished TokenTree around costs a variant visit.
-  template <class Token>
-  void push(Token&& token) {
-    stack.back().stream.trees.emplace_back(std::forward<Token>(token));
+  void count_trees(std::uint32_t trees) {
+    (stack.empty() ? top_level_trees : stack.back().trees) += trees;
+  }
+
+  void add(Flat token, std::uint32_t trees = 1) {
+    flat.push_back(token);
+    count_trees(trees);
+  }
+
+  void add_ident(std::size_t span_begin, std::size_t span_end, std::size_t text_begin, bool raw) {
+    add({.span_begin = static_cast<std::uint32_t>(span_begin),
+         .span_end = static_cast<std::uint32_t>(span_end),
+         .text_begin = static_cast<std::uint32_t>(text_begin),
+         .text_end = static_cast<std::uint32_t>(span_end),
+         .kind = FlatKind::Ident,
+         .flag = raw});
+  }
+
+  void add_punct(char ch, bool joint, std::size_t span_begin, std::size_t span_end) {
+    add({.span_begin = static_cast<std::uint32_t>(span_begin),
+         .span_end = static_cast<std::uint32_t>(span_end),
+         .kind = FlatKind::Punct,
+         .ch = ch,
+         .flag = joint});
   }
 
   void push_literal(std::size_t begin, std::size_t end) {
-    std::string literal_text(text.substr(begin, end - begin));
-    if (saw_crlf) {
-      // rustc reads the file with every CR LF pair as LF.
-      std::string normalised;
-      normalised.reserve(literal_text.size());
-      for (std::size_t i = 0; i < literal_text.size(); ++i) {
-        if (literal_text[i] == '\r' && i + 1 < literal_text.size() && literal_text[i + 1] == '\n')
-          continue;
-        normalised += literal_text[i];
-      }
-      literal_text = std::move(normalised);
-      saw_crlf = false;
-    }
-    push(Literal{std::move(literal_text), span(begin, end)});
+    add({.span_begin = static_cast<std::uint32_t>(begin),
+         .span_end = static_cast<std::uint32_t>(end),
+         .kind = FlatKind::Literal,
+         .flag = saw_crlf});
+    saw_crlf = false;
   }
 
+  TokenStream build() const;
   LexResult run();
   std::size_t lex_word(std::size_t begin);
   std::size_t lex_raw_string(std::size_t begin, std::size_t hashes_at, Escapes escapes);
@@ -193,12 +226,16 @@ bool is_reserved_raw(std::string_view name) {
 }
 
 std::string describe_char(std::string_view text, std::size_t at) {
-  return "`" + escape_debug(text.substr(at, decode_utf8(text, at).length)) + "`";
+  std::string out = "`";
+  out += escape_debug(text.substr(at, decode_utf8(text, at).length));
+  out += '`';
+  return out;
 }
 
 LexResult Lexer::run() {
   stack.reserve(16);
-  stack.push_back(Frame{Delimiter::None, 0, 0, {}});
+  // Dense code has a token every two or three bytes.
+  flat.reserve(text.size() / 3 + 16);
   const std::size_t size = text.size();
   std::size_t at = 0;
   while (at < size) {
@@ -240,42 +277,41 @@ LexResult Lexer::run() {
     }
     if (at == npos) return std::move(*error);
   }
-  if (stack.size() > 1) {
+  if (!stack.empty()) {
     const Frame& unclosed = stack.back();
-    const char open = unclosed.delimiter == Delimiter::Parenthesis ? '('
-                      : unclosed.delimiter == Delimiter::Bracket   ? '['
-                                                                   : '{';
-    fail(std::string("unclosed delimiter: `") + open + "`", unclosed.open, unclosed.open + 1);
+    fail(std::string("unclosed delimiter: `") + text[unclosed.open] + "`", unclosed.open,
+         unclosed.open + 1);
     return std::move(*error);
   }
-  return std::move(stack.front().stream);
+  return build();
 }
 
 std::size_t Lexer::open_group(std::size_t at) {
-  if (stack.size() > max_group_depth) {
+  if (stack.size() >= max_group_depth) {
     return fail("groups nested deeper than " + std::to_string(max_group_depth), at, at + 1);
   }
   const char c = text[at];
-  const Delimiter delimiter = c == '('   ? Delimiter::Parenthesis
-                              : c == '[' ? Delimiter::Bracket
-                                         : Delimiter::Brace;
   const char close = c == '(' ? ')' : c == '[' ? ']' : '}';
-  stack.push_back(Frame{delimiter, close, at, {}});
+  count_trees(1);
+  stack.push_back(Frame{close, at, flat.size()});
+  flat.push_back({.span_begin = static_cast<std::uint32_t>(at), .kind = FlatKind::Open, .ch = c});
   return at + 1;
 }
 
 std::size_t Lexer::close_group(std::size_t at) {
   const char c = text[at];
-  if (stack.size() == 1) {
+  if (stack.empty()) {
     return fail(std::string("unexpected closing delimiter: `") + c + "`", at, at + 1);
   }
-  Frame& frame = stack.back();
+  const Frame& frame = stack.back();
   if (frame.close != c) {
     return fail(std::string("mismatched closing delimiter: `") + c + "`", at, at + 1);
   }
-  Group group{frame.delimiter, std::move(frame.stream), span(frame.open, at + 1)};
+  Flat& open = flat[frame.flat_index];
+  open.span_end = static_cast<std::uint32_t>(at + 1);
+  open.trees = frame.trees;
   stack.pop_back();
-  push(std::move(group));
+  flat.push_back({.kind = FlatKind::Close});
   return at + 1;
 }
 
@@ -288,7 +324,7 @@ std::size_t Lexer::lex_punct(std::size_t at) {
     const int after = peek(at + 2);
     if (after == '/' || after == '*') joint = false;
   }
-  push(Punct{text[at], joint ? Spacing::Joint : Spacing::Alone, span(at, at + 1)});
+  add_punct(text[at], joint, at, at + 1);
   return at + 1;
 }
 
@@ -320,7 +356,7 @@ std::size_t Lexer::lex_word(std::size_t begin) {
         return fail("`" + std::string(name) + "` cannot be a raw identifier", begin, name_end);
       }
       // After a raw identifier `#`, `"` and `'` are tokens of their own (`r#let#foo`).
-      push(Ident{std::string(name), true, span(begin, name_end)});
+      add_ident(begin, name_end, end + 1, true);
       return name_end;
     }
     if (next != '\'') {
@@ -333,7 +369,7 @@ std::size_t Lexer::lex_word(std::size_t begin) {
     if (next == '\'' && word == "b") return lex_char(begin, end, Escapes::Byte);
     return fail("prefix `" + std::string(word) + "` is unknown", begin, end);
   }
-  push(Ident{std::string(word), false, span(begin, end)});
+  add_ident(begin, end, begin, false);
   return end;
 }
 
@@ -568,8 +604,8 @@ std::size_t Lexer::lex_quote(std::size_t begin) {
     if (is_reserved_raw(name)) {
       return fail("`" + std::string(name) + "` cannot be a raw lifetime", begin, end);
     }
-    push(Punct{'\'', Spacing::Joint, span(begin, end)});
-    push(Ident{std::string(name), true, span(begin, end)});
+    add_punct('\'', true, begin, end);
+    add_ident(begin, end, name_begin, true);
     return end;
   }
   const std::size_t start = ident_start_length(first);
@@ -583,8 +619,8 @@ std::size_t Lexer::lex_quote(std::size_t begin) {
                   end);
     }
     // Both tokens of a lifetime carry its whole span, as rustc gives them.
-    push(Punct{'\'', Spacing::Joint, span(begin, end)});
-    push(Ident{std::string(text.substr(first, end - first)), false, span(begin, end)});
+    add_punct('\'', true, begin, end);
+    add_ident(begin, end, first, false);
     return end;
   }
   if (ident_continue_length(first) > 0) {
@@ -704,35 +740,104 @@ std::size_t Lexer::lex_slash(std::size_t begin) {
 
 std::size_t Lexer::emit_doc(bool inner, std::size_t begin, std::size_t end,
                             std::size_t content_begin, std::size_t content_end) {
-  if (stack.size() > max_group_depth) {
+  if (stack.size() >= max_group_depth) {
     return fail("groups nested deeper than " + std::to_string(max_group_depth), begin, end);
   }
-  std::string content;
-  content.reserve(content_end - content_begin);
   for (std::size_t i = content_begin; i < content_end; ++i) {
-    if (text[i] == '\r') {
-      // A CR LF pair is a line break, read as LF; a CR alone is refused, as rustc refuses it.
-      if (peek(i + 1) == '\n') continue;
+    // A CR LF pair is a line break, read as LF; a CR alone is refused, as rustc refuses it.
+    if (text[i] == '\r' && peek(i + 1) != '\n') {
       return fail("bare CR not allowed in doc-comment", i, i + 1);
     }
-    content += text[i];
   }
-  const Span whole = span(begin, end);
-  push(Punct{'#', Spacing::Alone, whole});
-  if (inner) push(Punct{'!', Spacing::Alone, whole});
-  TokenStream attribute;
-  attribute.trees.reserve(3);
-  attribute.push_back(Ident{"doc", false, whole});
-  attribute.push_back(Punct{'=', Spacing::Alone, whole});
-  attribute.push_back(Literal{"\"" + escape_debug(content) + "\"", whole});
-  push(Group{Delimiter::Bracket, std::move(attribute), whole});
+  // `#`, `!` for an inner one, and the bracket group.
+  add({.span_begin = static_cast<std::uint32_t>(begin),
+       .span_end = static_cast<std::uint32_t>(end),
+       .text_begin = static_cast<std::uint32_t>(content_begin),
+       .text_end = static_cast<std::uint32_t>(content_end),
+       .kind = FlatKind::Doc,
+       .flag = inner},
+      inner ? 3 : 2);
   return end;
+}
+
+std::string literal_text(std::string_view text, bool crlf) {
+  if (!crlf) return std::string(text);
+  // rustc reads the file with every CR LF pair as LF.
+  std::string normalised;
+  normalised.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    normalised += text[i];
+  }
+  return normalised;
+}
+
+TokenStream Lexer::build() const {
+  TokenStream top;
+  top.trees.reserve(top_level_trees);
+  // Each vector was reserved at its exact size, so the pointers stay valid while it fills.
+  std::vector<std::vector<TokenTree>*> open;
+  open.reserve(16);
+  std::vector<TokenTree>* trees = &top.trees;
+  for (const Flat& token : flat) {
+    const Span token_span = span(token.span_begin, token.span_end);
+    switch (token.kind) {
+    case FlatKind::Ident:
+      trees->emplace_back(
+          Ident{std::string(text.substr(token.text_begin, token.text_end - token.text_begin)),
+                token.flag, token_span});
+      break;
+    case FlatKind::Punct:
+      trees->emplace_back(
+          Punct{token.ch, token.flag ? Spacing::Joint : Spacing::Alone, token_span});
+      break;
+    case FlatKind::Literal:
+      trees->emplace_back(
+          Literal{literal_text(text.substr(token.span_begin, token.span_end - token.span_begin),
+                               token.flag),
+                  token_span});
+      break;
+    case FlatKind::Open: {
+      const Delimiter delimiter = token.ch == '('   ? Delimiter::Parenthesis
+                                  : token.ch == '[' ? Delimiter::Bracket
+                                                    : Delimiter::Brace;
+      Group& group = std::get<Group>(trees->emplace_back(Group{delimiter, {}, token_span}).value);
+      group.stream.trees.reserve(token.trees);
+      open.push_back(trees);
+      trees = &group.stream.trees;
+      break;
+    }
+    case FlatKind::Close:
+      trees = open.back();
+      open.pop_back();
+      break;
+    case FlatKind::Doc: {
+      trees->emplace_back(Punct{'#', Spacing::Alone, token_span});
+      if (token.flag) trees->emplace_back(Punct{'!', Spacing::Alone, token_span});
+      const std::string content =
+          literal_text(text.substr(token.text_begin, token.text_end - token.text_begin), true);
+      std::string literal;
+      literal.reserve(content.size() + 2);
+      literal += '"';
+      literal += escape_debug(content);
+      literal += '"';
+      TokenStream attribute;
+      attribute.trees.reserve(3);
+      attribute.trees.emplace_back(Ident{"doc", false, token_span});
+      attribute.trees.emplace_back(Punct{'=', Spacing::Alone, token_span});
+      attribute.trees.emplace_back(Literal{std::move(literal), token_span});
+      trees->emplace_back(Group{Delimiter::Bracket, std::move(attribute), token_span});
+      break;
+    }
+    }
+  }
+  return top;
 }
 
 } // namespace
 
 LexResult lex(std::string_view source, LexOptions options) {
-  Lexer lexer{source, options.spans, {}, std::nullopt};
+  Lexer lexer{.text = source, .mode = options.spans};
   if (source.size() > std::numeric_limits<std::uint32_t>::max()) {
     return LexError{"the text is longer than 4 GiB", Span::call_site()};
   }
