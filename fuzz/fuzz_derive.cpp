@@ -1,0 +1,131 @@
+// The derive path on arbitrary token streams: text lexed with outside spans, parsed as a derive
+// input, then expanded.
+//
+// Checks: an item that does not parse gives compile-error tokens, one invocation per message;
+// an item that parses prints back exactly its own tokens, spans included, and expands into an
+// implementation (a struct or an enum) or a compile error (a union). With the entry points
+// built (VELK_FUZZ_ENTRY_POINTS), both derives run on the same stream, against a package
+// directory whose manifest names no material crate, and must give exactly what the parser's
+// error or `derive_label` with the fallback path `velk_material::labels::<Trait>` gives.
+// Nothing may throw: no input of the user's makes a panic.
+
+#include "fuzz/fuzz_support.hpp"
+#include "macro_utils/src/label.hpp"
+#include "platform/syntax/derive_input.hpp"
+#include "platform/syntax/path.hpp"
+#include "platform/tokens/lexer.hpp"
+
+#if VELK_FUZZ_ENTRY_POINTS
+#include "material_macros/src/lib.hpp"
+
+#include <cstdlib>
+#include <fstream>
+#include <unistd.h>
+#endif
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace {
+
+using namespace velk;
+using fuzz::check;
+using tokens::TokenStream;
+
+syntax::Path path_of(std::string_view text) {
+  auto lexed = tokens::lex(text, {.spans = tokens::SpanMode::CallSite});
+  auto parsed = syntax::parse<syntax::Path>(std::get<TokenStream>(std::move(lexed)));
+  if (auto* error = std::get_if<syntax::ParseError>(&parsed)) {
+    fuzz::fail("the fixed trait path does not parse", error->message());
+  }
+  return std::get<syntax::Path>(std::move(parsed));
+}
+
+const syntax::Path& shader_label_path() {
+  static const syntax::Path path = path_of("velk_material::labels::ShaderLabel");
+  return path;
+}
+const syntax::Path& draw_function_label_path() {
+  static const syntax::Path path = path_of("velk_material::labels::DrawFunctionLabel");
+  return path;
+}
+
+void check_compile_error(const syntax::ParseError& error, const TokenStream& tokens) {
+  check(!error.messages.empty(), "a parse error without messages");
+  for (const auto& message : error.messages) {
+    check(!message.text.empty(), "a parse error message is empty");
+  }
+  check(!tokens.empty(), "a parse error converts into no tokens");
+  std::size_t invocations = 0;
+  for (const tokens::TokenTree& tree : tokens) {
+    if (tree.is_ident("compile_error")) ++invocations;
+  }
+  check(invocations == error.messages.size(),
+        "compile-error tokens do not hold one invocation per message", tokens::to_string(tokens));
+}
+
+TokenStream expand(const syntax::DeriveInput& input, std::string_view trait_name,
+                   const syntax::Path& trait_path) {
+  TokenStream out = derive_label(input, trait_name, trait_path);
+  check(!out.empty(), "derive_label gives no tokens");
+  if (input.is_union()) {
+    check(fuzz::contains_ident(out, "compile_error") && !fuzz::contains_ident(out, "impl"),
+          "a union does not expand into a compile error alone", tokens::to_string(out));
+  } else {
+    check(fuzz::contains_ident(out, "impl") && fuzz::contains_ident(out, "dyn_clone") &&
+              !fuzz::contains_ident(out, "compile_error"),
+          "a struct or enum does not expand into an implementation", tokens::to_string(out));
+  }
+  return out;
+}
+
+} // namespace
+
+#if VELK_FUZZ_ENTRY_POINTS
+// The entry points read the manifest of the package that CARGO_MANIFEST_DIR names: a temporary
+// package with a plain manifest, made once per process.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  char directory[] = "/tmp/velk_fuzz_derive.XXXXXX";
+  if (mkdtemp(directory) == nullptr) fuzz::fail("cannot make a temporary package directory");
+  std::ofstream(std::string(directory) + "/Cargo.toml")
+      << "[package]\nname = \"fuzzed\"\nversion = \"0.1.0\"\nedition = \"2021\"\n\n"
+         "[dependencies]\nserde = \"1\"\n";
+  setenv("CARGO_MANIFEST_DIR", directory, 1);
+  return 0;
+}
+#endif
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  auto lexed = tokens::lex(text, {.spans = tokens::SpanMode::Outside});
+  if (std::holds_alternative<tokens::LexError>(lexed)) return 0;
+  const TokenStream& input = std::get<TokenStream>(lexed);
+
+  auto parsed = syntax::parse<syntax::DeriveInput>(input);
+  TokenStream expected_shader;
+  TokenStream expected_draw_function;
+  if (auto* error = std::get_if<syntax::ParseError>(&parsed)) {
+    expected_shader = error->to_compile_error();
+    check_compile_error(*error, expected_shader);
+    expected_draw_function = expected_shader;
+  } else {
+    const auto& item = std::get<syntax::DeriveInput>(parsed);
+    TokenStream printed;
+    syntax::to_tokens(item, printed);
+    check(printed == input, "a parsed item does not print back its own tokens",
+          "printed: " + tokens::to_string(printed) + "\n  input: " + tokens::to_string(input));
+    expected_shader = expand(item, "ShaderLabel", shader_label_path());
+    expected_draw_function = expand(item, "DrawFunctionLabel", draw_function_label_path());
+  }
+
+#if VELK_FUZZ_ENTRY_POINTS
+  check(derive_shader_label(input) == expected_shader,
+        "derive_shader_label differs from the parser's error or derive_label");
+  check(derive_draw_function_label(input) == expected_draw_function,
+        "derive_draw_function_label differs from the parser's error or derive_label");
+#endif
+  return 0;
+}
