@@ -11,6 +11,9 @@ foreach(target IN LISTS velk_fuzz_replay_targets)
   velk_fuzz_configure(${executable} ${target})
   foreach(set corpus regressions)
     set(directory ${CMAKE_CURRENT_LIST_DIR}/${set}/${target})
+    if(set STREQUAL "corpus" AND target STREQUAL "fuzz_toml_peer")
+      set(directory ${CMAKE_CURRENT_LIST_DIR}/corpus/fuzz_toml) # the reader's own seeds
+    endif()
     # A test only for a directory that holds inputs: a replay of nothing checks nothing.
     file(GLOB inputs CONFIGURE_DEPENDS ${directory}/*)
     if(inputs)

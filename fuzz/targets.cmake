@@ -7,6 +7,11 @@ set(VELK_FUZZ_DIR ${CMAKE_CURRENT_LIST_DIR})
 # needs the label generator, and drives the entry points too once velk_material_macros exists.
 function(velk_fuzz_targets out)
   set(targets fuzz_lexer fuzz_toml)
+  # The peer is header-only; its target exists where libtomlplusplus-dev is installed.
+  find_path(VELK_TOMLPLUSPLUS_INCLUDE toml++/toml.h)
+  if(VELK_TOMLPLUSPLUS_INCLUDE)
+    list(APPEND targets fuzz_toml_peer)
+  endif()
   if(TARGET velk_label)
     list(APPEND targets fuzz_derive)
   else()
@@ -24,6 +29,14 @@ function(velk_fuzz_configure executable target)
     target_link_libraries(${executable} PRIVATE velk_tokens)
   elseif(target STREQUAL "fuzz_toml")
     target_link_libraries(${executable} PRIVATE velk_toml)
+  elseif(target STREQUAL "fuzz_toml_peer")
+    target_link_libraries(${executable} PRIVATE velk_toml)
+    target_include_directories(${executable} SYSTEM PRIVATE ${VELK_TOMLPLUSPLUS_INCLUDE})
+    # The peer's own undefined behaviour (it reaches an unreachable point on some non-ASCII
+    # keys) is not ours to report: UBSan is off for this one file, which holds the peer and the
+    # comparison only. The reader under test keeps every sanitizer.
+    set_source_files_properties(${VELK_FUZZ_DIR}/fuzz_toml_peer.cpp TARGET_DIRECTORY ${executable}
+      PROPERTIES COMPILE_OPTIONS -fno-sanitize=undefined)
   elseif(target STREQUAL "fuzz_derive")
     target_link_libraries(${executable} PRIVATE velk_label velk_syntax velk_tokens)
     if(TARGET velk_material_macros)
