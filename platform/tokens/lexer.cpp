@@ -782,21 +782,28 @@ TokenStream Lexer::build() const {
   for (const Flat& token : flat) {
     const Span token_span = span(token.span_begin, token.span_end);
     switch (token.kind) {
-    case FlatKind::Ident:
-      trees->emplace_back(
-          Ident{std::string(text.substr(token.text_begin, token.text_end - token.text_begin)),
-                token.flag, token_span});
+    case FlatKind::Ident: {
+      // The text goes in once the tree is in place: a string moved into the variant would be
+      // copied a second time.
+      Ident& ident = std::get<Ident>(trees->emplace_back(Ident{{}, token.flag, token_span}).value);
+      ident.text.assign(text.data() + token.text_begin, token.text_end - token.text_begin);
       break;
+    }
     case FlatKind::Punct:
       trees->emplace_back(
           Punct{token.ch, token.flag ? Spacing::Joint : Spacing::Alone, token_span});
       break;
-    case FlatKind::Literal:
-      trees->emplace_back(
-          Literal{literal_text(text.substr(token.span_begin, token.span_end - token.span_begin),
-                               token.flag),
-                  token_span});
+    case FlatKind::Literal: {
+      Literal& literal = std::get<Literal>(trees->emplace_back(Literal{{}, token_span}).value);
+      const std::string_view source =
+          text.substr(token.span_begin, token.span_end - token.span_begin);
+      if (token.flag) {
+        literal.text = literal_text(source, true);
+      } else {
+        literal.text.assign(source.data(), source.size());
+      }
       break;
+    }
     case FlatKind::Open: {
       const Delimiter delimiter = token.ch == '('   ? Delimiter::Parenthesis
                                   : token.ch == '[' ? Delimiter::Bracket
