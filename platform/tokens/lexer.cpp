@@ -108,7 +108,7 @@ struct Lexer {
   std::string_view text;
   SpanMode mode;
   std::vector<Frame> stack; // the groups open, innermost last
-  std::vector<Flat> flat;
+  std::vector<Flat>& flat;  // empty on entry
   std::uint32_t top_level_trees = 0;
   std::optional<LexError> error;
   bool saw_crlf = false; // the literal being scanned holds a CR LF pair
@@ -235,7 +235,7 @@ std::string describe_char(std::string_view text, std::size_t at) {
 LexResult Lexer::run() {
   stack.reserve(16);
   // Dense code has a token every two or three bytes.
-  flat.reserve(text.size() / 3 + 16);
+  flat.reserve(text.size() / 2 + 16);
   const std::size_t size = text.size();
   std::size_t at = 0;
   while (at < size) {
@@ -844,10 +844,21 @@ TokenStream Lexer::build() const {
 } // namespace
 
 LexResult lex(std::string_view source, LexOptions options) {
-  Lexer lexer{.text = source, .mode = options.spans};
   if (source.size() > std::numeric_limits<std::uint32_t>::max()) {
     return LexError{"the text is longer than 4 GiB", Span::call_site()};
   }
+  // The flat tokens of one call are scratch: one buffer per thread serves every call, so that
+  // repeated lexing does not fault in fresh pages each time. A buffer grown past a million
+  // tokens (24 MiB, for texts of 2 MiB and more) is given back rather than held.
+  thread_local std::vector<Flat> scratch;
+  struct Release {
+    std::vector<Flat>& flat;
+    ~Release() {
+      flat.clear();
+      if (flat.capacity() > (std::size_t{1} << 20)) std::vector<Flat>().swap(flat);
+    }
+  } release{scratch};
+  Lexer lexer{.text = source, .mode = options.spans, .flat = scratch};
   if (const std::size_t bad = find_invalid_utf8(source); bad != npos) {
     lexer.fail("invalid UTF-8", bad, bad + 1);
     return std::move(*lexer.error);
