@@ -75,16 +75,18 @@ void append_escaped_debug(std::string& out, std::string_view text) {
 } // namespace
 
 bool is_keyword(std::string_view text) {
-  // Every keyword is 2 to 8 lowercase-or-`S` letters (or `_`): most identifiers leave here.
-  if (text.size() > 8 || text.empty() ||
-      !((text[0] >= 'a' && text[0] <= 'z') || text[0] == 'S' || text[0] == '_'))
-    return false;
-  static const std::vector<std::string_view> sorted = [] {
-    std::vector<std::string_view> list(std::begin(keywords), std::end(keywords));
-    std::sort(list.begin(), list.end());
-    return list;
+  // Every keyword is 1 to 8 characters: most identifiers leave here or at the length's short
+  // list below, which is compared first by its first character so that few texts reach memcmp.
+  static const auto by_length = [] {
+    std::array<std::vector<std::string_view>, 9> lists;
+    for (std::string_view keyword : keywords)
+      lists[keyword.size()].push_back(keyword);
+    return lists;
   }();
-  return std::binary_search(sorted.begin(), sorted.end(), text);
+  if (text.empty() || text.size() >= by_length.size()) return false;
+  for (std::string_view keyword : by_length[text.size()])
+    if (keyword[0] == text[0] && keyword == text) return true;
+  return false;
 }
 
 void ParseError::combine(ParseError other) {
@@ -190,8 +192,17 @@ void Parser::record(std::string_view description) {
     expected_.clear();
     expected_at_ = here;
   }
-  if (std::find(expected_.begin(), expected_.end(), description) == expected_.end())
-    expected_.push_back(description);
+  expected_.add(description);
+}
+
+void Parser::Expectations::add(std::string_view description) {
+  for (std::size_t i = 0; i < size_; ++i)
+    if ((*this)[i] == description) return;
+  if (size_ < inline_.size())
+    inline_[size_] = description;
+  else
+    spilled_.push_back(description);
+  ++size_;
 }
 
 void Parser::expected(std::string_view description) {

@@ -3,6 +3,7 @@
 #include "platform/syntax/atoms.hpp"
 #include "platform/tokens/token_stream.hpp"
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,9 +38,11 @@ std::string debug_string(const ParseError& error);
 template <class T>
 using ParseResult = std::variant<T, ParseError>;
 
-// Parses the whole stream as one T: tokens left after the value are an error.
+// Parses the whole stream as one T: tokens left after the value are an error. The stream is
+// only read: the tree copies the tokens it keeps, so a caller need not give its stream away, and
+// a stream passed by value would cost a deep copy of every tree before parsing starts.
 template <class T>
-ParseResult<T> parse(tokens::TokenStream tokens);
+ParseResult<T> parse(const tokens::TokenStream& tokens);
 
 // A position in a token stream, over the trees of one level. Cheap to copy; each query answers
 // with the token of the asked kind and the cursor after it, or nothing.
@@ -171,11 +174,34 @@ public:
   };
 
 private:
+  // The descriptions recorded at one token, without duplicates. Peeks fail all the time and
+  // every group gets a parser of its own, so the usual handful lives inline and only a longer
+  // list costs an allocation.
+  class Expectations {
+  public:
+    bool empty() const { return size_ == 0; }
+    std::size_t size() const { return size_; }
+    std::string_view operator[](std::size_t index) const {
+      return index < inline_.size() ? inline_[index] : spilled_[index - inline_.size()];
+    }
+    void clear() {
+      size_ = 0;
+      spilled_.clear();
+    }
+    // Adds `description` unless it is there already.
+    void add(std::string_view description);
+
+  private:
+    std::array<std::string_view, 6> inline_{};
+    std::vector<std::string_view> spilled_;
+    std::size_t size_ = 0;
+  };
+
   void record(std::string_view description);
 
   unsigned depth_ = 0;
   const tokens::TokenTree* expected_at_ = nullptr;
-  std::vector<std::string_view> expected_;
+  Expectations expected_;
 };
 
 // Runs `grammar` on a parser over the whole stream and requires the stream to be consumed.

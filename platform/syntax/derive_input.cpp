@@ -215,7 +215,7 @@ DeriveInput parse_derive_input(Parser& parser) {
 }
 
 template <>
-ParseResult<DeriveInput> parse<DeriveInput>(TokenStream tokens) {
+ParseResult<DeriveInput> parse<DeriveInput>(const TokenStream& tokens) {
   return parse_all<DeriveInput>(tokens, parse_derive_input);
 }
 

@@ -83,6 +83,6 @@ void to_tokens(const Fields& fields, tokens::TokenStream& out);
 DeriveInput parse_derive_input(Parser& parser);
 
 template <>
-ParseResult<DeriveInput> parse<DeriveInput>(tokens::TokenStream tokens);
+ParseResult<DeriveInput> parse<DeriveInput>(const tokens::TokenStream& tokens);
 
 } // namespace velk::syntax

@@ -368,7 +368,7 @@ Expr parse_const_argument(Parser& parser) {
 }
 
 template <>
-ParseResult<Expr> parse<Expr>(TokenStream tokens) {
+ParseResult<Expr> parse<Expr>(const TokenStream& tokens) {
   return parse_all<Expr>(tokens, [](Parser& parser) { return parse_expr(parser); });
 }
 

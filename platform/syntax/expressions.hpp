@@ -119,6 +119,6 @@ bool peek_const_argument(Parser& parser);
 Expr parse_const_argument(Parser& parser);
 
 template <>
-ParseResult<Expr> parse<Expr>(tokens::TokenStream tokens);
+ParseResult<Expr> parse<Expr>(const tokens::TokenStream& tokens);
 
 } // namespace velk::syntax

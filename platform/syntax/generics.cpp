@@ -197,12 +197,12 @@ std::optional<WhereClause> parse_where_clause(Parser& parser) {
 }
 
 template <>
-ParseResult<WherePredicate> parse<WherePredicate>(TokenStream tokens) {
+ParseResult<WherePredicate> parse<WherePredicate>(const TokenStream& tokens) {
   return parse_all<WherePredicate>(tokens, parse_where_predicate);
 }
 
 template <>
-ParseResult<Generics> parse<Generics>(TokenStream tokens) {
+ParseResult<Generics> parse<Generics>(const TokenStream& tokens) {
   return parse_all<Generics>(tokens, [](Parser& parser) {
     Generics generics = parse_generics(parser);
     generics.where_clause = parse_where_clause(parser);

@@ -116,8 +116,8 @@ std::optional<WhereClause> parse_where_clause(Parser& parser);
 WherePredicate parse_where_predicate(Parser& parser);
 
 template <>
-ParseResult<WherePredicate> parse<WherePredicate>(tokens::TokenStream tokens);
+ParseResult<WherePredicate> parse<WherePredicate>(const tokens::TokenStream& tokens);
 template <>
-ParseResult<Generics> parse<Generics>(tokens::TokenStream tokens);
+ParseResult<Generics> parse<Generics>(const tokens::TokenStream& tokens);
 
 } // namespace velk::syntax

@@ -11,13 +11,17 @@ using tokens::TokenStream;
 namespace {
 
 // Keywords that stand alone as a segment and never take generic arguments.
+// The texts are compared as string views, which test the length first: a std::string compared
+// with a C string measures the literal and compares bytes for every candidate.
 bool is_segment_keyword(const Ident& ident) {
-  return !ident.raw && (ident.text == "super" || ident.text == "self" || ident.text == "crate" ||
-                        ident.text == "try" || ident.text == "$crate");
+  const std::string_view text = ident.text;
+  return !ident.raw && (text == "super" || text == "self" || text == "crate" || text == "try" ||
+                        text == "$crate");
 }
 
 bool can_start_segment(const Ident& ident) {
-  return ident.raw || is_segment_keyword(ident) || ident.text == "Self" || !is_keyword(ident.text);
+  return ident.raw || is_segment_keyword(ident) || std::string_view(ident.text) == "Self" ||
+         !is_keyword(ident.text);
 }
 
 // `::` directly followed by `<`: the turbofish form of generic arguments.
@@ -100,13 +104,13 @@ Path parse_path_after_qself(Parser& parser, PathStyle style) {
 }
 
 template <>
-ParseResult<Path> parse<Path>(TokenStream tokens) {
+ParseResult<Path> parse<Path>(const TokenStream& tokens) {
   return parse_all<Path>(tokens,
                          [](Parser& parser) { return parse_path(parser, PathStyle::Plain); });
 }
 
 template <>
-ParseResult<PathSegment> parse<PathSegment>(TokenStream tokens) {
+ParseResult<PathSegment> parse<PathSegment>(const TokenStream& tokens) {
   return parse_all<PathSegment>(
       tokens, [](Parser& parser) { return parse_segment(parser, PathStyle::Plain); });
 }

@@ -57,8 +57,8 @@ Path parse_path_after_qself(Parser& parser, PathStyle style);
 bool peek_path_start(Parser& parser);
 
 template <>
-ParseResult<Path> parse<Path>(tokens::TokenStream tokens);
+ParseResult<Path> parse<Path>(const tokens::TokenStream& tokens);
 template <>
-ParseResult<PathSegment> parse<PathSegment>(tokens::TokenStream tokens);
+ParseResult<PathSegment> parse<PathSegment>(const tokens::TokenStream& tokens);
 
 } // namespace velk::syntax

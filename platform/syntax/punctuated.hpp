@@ -31,6 +31,9 @@ public:
 
   void push_value(T value) {
     assert(empty_or_trailing() && "a value must follow a separator");
+    // The lists of an item are short (path segments, bounds, parameters, fields): room for a
+    // few on the first value saves the reallocations of growing one by one.
+    if (pairs_.capacity() == 0) pairs_.reserve(initial_capacity);
     pairs_.push_back(Pair{std::move(value), std::nullopt});
   }
   void push_punct(P punct) {
@@ -48,6 +51,8 @@ public:
   auto end() const { return pairs_.end(); }
 
 private:
+  static constexpr std::size_t initial_capacity = 4;
+
   std::vector<Pair> pairs_;
 };
 

@@ -379,7 +379,7 @@ Type parse_type(Parser& parser, bool allow_plus) {
     }
   }
   if (const Ident* ident = token->ident(); ident != nullptr && !ident->raw) {
-    const std::string& text = ident->text;
+    const std::string_view text = ident->text; // compares the length first
     if (text == "_") {
       parser.cursor = parser.cursor.advance();
       return {TypeInfer{*ident}};
@@ -413,7 +413,7 @@ Type parse_type(Parser& parser, bool allow_plus) {
 }
 
 template <>
-ParseResult<Type> parse<Type>(TokenStream tokens) {
+ParseResult<Type> parse<Type>(const TokenStream& tokens) {
   return parse_all<Type>(tokens, [](Parser& parser) { return parse_type(parser); });
 }
 

@@ -179,6 +179,6 @@ QSelf parse_qself(Parser& parser);
 bool peek_generic_open(Parser& parser);
 
 template <>
-ParseResult<Type> parse<Type>(tokens::TokenStream tokens);
+ParseResult<Type> parse<Type>(const tokens::TokenStream& tokens);
 
 } // namespace velk::syntax
