@@ -22,7 +22,7 @@ void append_unicode_escape(std::string& out, char32_t code_point) {
 
 } // namespace
 
-std::string escape_debug(std::string_view utf8) {
+std::string escape_debug(std::string_view utf8, SingleQuote single_quote) {
   std::string out;
   out.reserve(utf8.size());
   std::size_t at = 0;
@@ -56,7 +56,7 @@ std::string escape_debug(std::string_view utf8) {
       out += "\\\"";
       continue;
     case '\'':
-      out += "\\'";
+      out += single_quote == SingleQuote::Escape ? "\\'" : "'";
       continue;
     default:
       break;

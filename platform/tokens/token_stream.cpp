@@ -1,50 +1,15 @@
 #include "platform/tokens/token_stream.hpp"
 
+#include "platform/tokens/escape.hpp"
+
 #include <charconv>
 
 namespace velk::tokens {
 
-namespace {
-
-void append_hex_escape(std::string& out, char32_t code_point) {
-  static constexpr char digits[] = "0123456789abcdef";
-  char buffer[8];
-  int length = 0;
-  do {
-    buffer[length++] = digits[code_point & 0xF];
-    code_point >>= 4;
-  } while (code_point != 0);
-  out += "\\u{";
-  while (length > 0) out += buffer[--length];
-  out += '}';
-}
-
-} // namespace
-
 Literal Literal::string(std::string_view value, Span span) {
-  // Quotes, backslashes and the ASCII controls are escaped; every other character, including
-  // multi-byte UTF-8, stands as it is, which is what a Rust string literal holds unchanged.
-  std::string text;
-  text.reserve(value.size() + 2);
-  text += '"';
-  for (char c : value) {
-    switch (c) {
-    case '"': text += "\\\""; break;
-    case '\\': text += "\\\\"; break;
-    case '\n': text += "\\n"; break;
-    case '\r': text += "\\r"; break;
-    case '\t': text += "\\t"; break;
-    case '\0': text += "\\0"; break;
-    default:
-      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-        append_hex_escape(text, static_cast<unsigned char>(c));
-      } else {
-        text += c;
-      }
-    }
-  }
-  text += '"';
-  return {std::move(text), span};
+  // As the compiler writes a string literal: escapes for quotes, backslashes, controls, grapheme
+  // extenders and unprintable characters; `'` and every other character as it is.
+  return {'"' + escape_debug(value, SingleQuote::Keep) + '"', span};
 }
 
 Literal Literal::integer(std::int64_t value, Span span) {

@@ -38,7 +38,7 @@ struct Literal {
   std::string text;
   Span span;
 
-  // A string literal whose value is `value`, escaped as Rust's `str::escape_debug` does.
+  // A string literal whose value is `value` (well-formed UTF-8), escaped as the compiler does.
   static Literal string(std::string_view value, Span span = Span::call_site());
   // Integers without suffix.
   static Literal integer(std::int64_t value, Span span = Span::call_site());

@@ -17,6 +17,9 @@ TEST(Literal, StringEscapesQuotesBackslashesAndControls) {
       {"tab\there\nnl\r\0", "\"tab\\there\\nnl\\r\""},
       {std::string_view("\0\x01\x7f", 3), "\"\\0\\u{1}\\u{7f}\""},
       {"caf\xc3\xa9 \xe2\x9c\x93", "\"caf\xc3\xa9 \xe2\x9c\x93\""},
+      // What the compiler's own constructor gives: `'` kept, a combining accent and a zero-width
+      // space escaped.
+      {"a'b\xcc\x81" "c\xe2\x80\x8b", "\"a'b\\u{301}c\\u{200b}\""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Literal::string(c.value).text, c.text) << c.value;
