@@ -55,18 +55,22 @@ TokenStream derive_label(syntax::DeriveInput input, std::string_view trait_name,
     };
   )"};
 
-  tokens::Ident ident = input.ident;
+  // The item is ours: its where clause moves into the implementation's instead of being
+  // copied. The split's parameter views stay valid; its where clause view is not used after.
   const syntax::SplitGenerics split = syntax::split_for_impl(input.generics);
-  syntax::WhereClause where_clause =
-      split.where_clause ? *split.where_clause : syntax::make_where_clause();
+  syntax::WhereClause where_clause = input.generics.where_clause
+                                         ? std::move(*input.generics.where_clause)
+                                         : syntax::make_where_clause();
   // The bound's tokens are fixed, so it is assembled and parsed once and copied from then on.
   static const syntax::WherePredicate bound = label_bound();
   syntax::append_predicate(where_clause, bound);
 
+  TokenStream ident;
+  ident.push_back(std::move(input.ident));
   return implementation.expand({
       {"impl_generics", tokens_of(split.impl_generics)},
       {"trait_path", tokens_of(trait_path)},
-      {"ident", tokens_of(ident)},
+      {"ident", std::move(ident)},
       {"type_generics", tokens_of(split.type_generics)},
       {"where_clause", tokens_of(where_clause)},
       {"clone", tokens_of(FQClone{})},

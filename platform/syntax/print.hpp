@@ -14,32 +14,33 @@
 
 namespace velk::syntax {
 
+// Tokens are copied into place in `out` (emplace_back), without a temporary tree between.
 inline void emit(tokens::TokenStream& out, const tokens::Ident& ident) {
-  out.push_back(ident);
+  out.trees.emplace_back(ident);
 }
 inline void emit(tokens::TokenStream& out, const tokens::Punct& punct) {
-  out.push_back(punct);
+  out.trees.emplace_back(punct);
 }
 inline void emit(tokens::TokenStream& out, const tokens::Literal& literal) {
-  out.push_back(literal);
+  out.trees.emplace_back(literal);
 }
 inline void emit(tokens::TokenStream& out, const tokens::Group& group) {
-  out.push_back(group);
+  out.trees.emplace_back(group);
 }
 inline void emit(tokens::TokenStream& out, const tokens::TokenTree& tree) {
-  out.push_back(tree);
+  out.trees.push_back(tree);
 }
 inline void emit(tokens::TokenStream& out, const Lifetime& lifetime) {
-  out.push_back(lifetime.apostrophe);
-  out.push_back(lifetime.ident);
+  emit(out, lifetime.apostrophe);
+  emit(out, lifetime.ident);
 }
 inline void emit(tokens::TokenStream& out, const PathSep& sep) {
-  out.push_back(sep.first);
-  out.push_back(sep.second);
+  emit(out, sep.first);
+  emit(out, sep.second);
 }
 inline void emit(tokens::TokenStream& out, const RArrow& arrow) {
-  out.push_back(arrow.first);
-  out.push_back(arrow.second);
+  emit(out, arrow.first);
+  emit(out, arrow.second);
 }
 
 // Any tree node: its own printer, found by argument-dependent lookup.

@@ -26,52 +26,59 @@ bool is_punct_char(char ch) {
   return std::string_view("!#$%&'*+,-./:;<=>?@^|~").find(ch) != std::string_view::npos;
 }
 
-void copy_with_span(const TokenStream& from, Span span, TokenStream& out);
-
-void copy_tree_with_span(const TokenTree& tree, Span span, TokenStream& out) {
-  if (const Group* group = tree.group()) {
-    TokenStream inner;
-    inner.trees.reserve(group->stream.size());
-    copy_with_span(group->stream, span, inner);
-    out.push_back(Group{group->delimiter, std::move(inner), span});
-    return;
-  }
-  TokenTree copy = tree;
-  copy.set_span(span);
-  out.push_back(std::move(copy));
-}
-
-void copy_with_span(const TokenStream& from, Span span, TokenStream& out) {
-  for (const TokenTree& tree : from)
-    copy_tree_with_span(tree, span, out);
-}
-
 using Values = std::initializer_list<std::pair<std::string_view, TokenStream>>;
+
+// The name of the interpolation `#name` that starts at `trees[at]`, or null.
+const Ident* interpolation_at(const std::vector<TokenTree>& trees, std::size_t at) {
+  if (!trees[at].is_punct('#') || at + 1 >= trees.size()) return nullptr;
+  const Ident* name = trees[at + 1].ident();
+  return name != nullptr && !name->raw ? name : nullptr;
+}
+
+const TokenStream& value_of(Values values, std::string_view name) {
+  const auto* value = std::find_if(values.begin(), values.end(),
+                                   [&](const auto& entry) { return entry.first == name; });
+  if (value == values.end())
+    throw std::logic_error("template interpolation `#" + std::string(name) + "` is not given");
+  return value->second;
+}
+
+// How many trees one level of the template becomes, so that each level of the output is
+// allocated once at its final size rather than grown tree by tree.
+std::size_t expanded_size(const std::vector<TokenTree>& trees, Values values) {
+  std::size_t size = 0;
+  for (std::size_t i = 0; i < trees.size(); ++i) {
+    if (const Ident* name = interpolation_at(trees, i)) {
+      size += value_of(values, name->text).size();
+      ++i;
+    } else {
+      ++size;
+    }
+  }
+  return size;
+}
 
 // Template trees are ours, lexed with at most max_group_depth levels, so recursion is bounded.
 void expand_into(const TokenStream& tokens, Values values, Span span, TokenStream& out) {
   const std::vector<TokenTree>& trees = tokens.trees;
+  out.trees.reserve(out.size() + expanded_size(trees, values));
   for (std::size_t i = 0; i < trees.size(); ++i) {
-    const TokenTree& tree = trees[i];
-    if (tree.is_punct('#') && i + 1 < trees.size() && trees[i + 1].ident() != nullptr &&
-        !trees[i + 1].ident()->raw) {
-      const std::string_view name = trees[i + 1].ident()->text;
-      const auto* value = std::find_if(values.begin(), values.end(),
-                                       [&](const auto& entry) { return entry.first == name; });
-      if (value == values.end()) {
-        throw std::logic_error("template interpolation `#" + std::string(name) + "` is not given");
-      }
-      out.trees.insert(out.trees.end(), value->second.trees.begin(), value->second.trees.end());
+    if (const Ident* name = interpolation_at(trees, i)) {
+      // The values are const (an initializer list's elements are), so their trees are copied.
+      const TokenStream& value = value_of(values, name->text);
+      out.trees.insert(out.trees.end(), value.trees.begin(), value.trees.end());
       ++i;
       continue;
     }
+    const TokenTree& tree = trees[i];
     if (const Group* group = tree.group()) {
       TokenStream inner;
       expand_into(group->stream, values, span, inner);
-      out.push_back(Group{group->delimiter, std::move(inner), span});
+      out.trees.emplace_back(Group{group->delimiter, std::move(inner), span});
       continue;
     }
-    copy_tree_with_span(tree, span, out);
+    out.trees.push_back(tree);
+    out.trees.back().set_span(span);
   }
 }
 
@@ -157,7 +164,6 @@ Template::Template(std::string_view rust_source) {
 
 TokenStream Template::expand(Values values, Span span) const {
   TokenStream out;
-  out.trees.reserve(tokens_.size());
   expand_into(tokens_, values, span, out);
   return out;
 }

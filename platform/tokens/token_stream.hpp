@@ -79,10 +79,15 @@ struct Group {
 struct TokenTree {
   std::variant<Group, Ident, Punct, Literal> value;
 
-  TokenTree(Group group) : value(std::move(group)) {}
-  TokenTree(Ident ident) : value(std::move(ident)) {}
+  // A copy or a move straight into the tree: a token taken by value would be built once more
+  // on the way in, and a printer makes a tree from nearly every token it writes.
+  TokenTree(const Group& group) : value(group) {}
+  TokenTree(Group&& group) : value(std::move(group)) {}
+  TokenTree(const Ident& ident) : value(ident) {}
+  TokenTree(Ident&& ident) : value(std::move(ident)) {}
   TokenTree(Punct punct) : value(punct) {}
-  TokenTree(Literal literal) : value(std::move(literal)) {}
+  TokenTree(const Literal& literal) : value(literal) {}
+  TokenTree(Literal&& literal) : value(std::move(literal)) {}
 
   const Group* group() const { return std::get_if<Group>(&value); }
   const Ident* ident() const { return std::get_if<Ident>(&value); }
