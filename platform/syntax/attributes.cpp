@@ -41,14 +41,27 @@ void to_tokens(const Visibility& visibility, TokenStream& out) {
     emit_visibility_body(visibility, out);
 }
 
+namespace {
+
+// `#` and a bracket group at `offset` from the cursor: an outer attribute.
+bool at_outer_attribute(const Cursor& cursor, std::size_t offset) {
+  const auto* next = cursor.peek(offset + 1);
+  return is_punct(cursor.peek(offset), '#') && next != nullptr && next->group() != nullptr &&
+         next->group()->delimiter == Delimiter::Bracket;
+}
+
+} // namespace
+
 std::vector<Attribute> parse_outer_attributes(Parser& parser) {
+  // Counted first, so that the list is allocated once at its size (doc comments make several).
+  std::size_t count = 0;
+  while (at_outer_attribute(parser.cursor, 2 * count))
+    ++count;
   std::vector<Attribute> attrs;
-  while (is_punct(parser.cursor.token(), '#')) {
-    const auto* next = parser.cursor.peek(1);
-    if (next == nullptr || next->group() == nullptr ||
-        next->group()->delimiter != Delimiter::Bracket)
-      break;
-    attrs.push_back(Attribute{*parser.cursor.token()->punct(), *next->group()});
+  if (count == 0) return attrs;
+  attrs.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    attrs.push_back(Attribute{*parser.cursor.token()->punct(), *parser.cursor.peek(1)->group()});
     parser.cursor = parser.cursor.advance(2);
   }
   return attrs;

@@ -14,21 +14,30 @@
 
 namespace velk::syntax {
 
-// Tokens are copied into place in `out` (emplace_back), without a temporary tree between.
+// Every token a printer writes goes through here: copied into place in `out`, without a
+// temporary tree between. A printed stream starts with room for a few tokens, since printing
+// appends one token at a time and growing from one would move the first tokens again and again.
+template <class Token>
+void emit_token(tokens::TokenStream& out, const Token& token) {
+  constexpr std::size_t initial_capacity = 8;
+  if (out.trees.capacity() == 0) out.trees.reserve(initial_capacity);
+  out.trees.emplace_back(token);
+}
+
 inline void emit(tokens::TokenStream& out, const tokens::Ident& ident) {
-  out.trees.emplace_back(ident);
+  emit_token(out, ident);
 }
 inline void emit(tokens::TokenStream& out, const tokens::Punct& punct) {
-  out.trees.emplace_back(punct);
+  emit_token(out, punct);
 }
 inline void emit(tokens::TokenStream& out, const tokens::Literal& literal) {
-  out.trees.emplace_back(literal);
+  emit_token(out, literal);
 }
 inline void emit(tokens::TokenStream& out, const tokens::Group& group) {
-  out.trees.emplace_back(group);
+  emit_token(out, group);
 }
 inline void emit(tokens::TokenStream& out, const tokens::TokenTree& tree) {
-  out.trees.push_back(tree);
+  emit_token(out, tree);
 }
 inline void emit(tokens::TokenStream& out, const Lifetime& lifetime) {
   emit(out, lifetime.apostrophe);

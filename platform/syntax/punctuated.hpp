@@ -15,6 +15,10 @@ public:
   struct Pair {
     T value;
     std::optional<P> punct;
+
+    // So that a pair is built in place in the list (emplace_back): nodes are large, and a
+    // temporary pair would move the value once more.
+    Pair(T value, std::optional<P> punct) : value(std::move(value)), punct(std::move(punct)) {}
   };
 
   bool empty() const { return pairs_.empty(); }
@@ -34,7 +38,7 @@ public:
     // The lists of an item are short (path segments, bounds, parameters, fields): room for a
     // few on the first value saves the reallocations of growing one by one.
     if (pairs_.capacity() == 0) pairs_.reserve(initial_capacity);
-    pairs_.push_back(Pair{std::move(value), std::nullopt});
+    pairs_.emplace_back(std::move(value), std::nullopt);
   }
   void push_punct(P punct) {
     assert(!pairs_.empty() && !pairs_.back().punct && "a separator must follow a value");
