@@ -126,24 +126,6 @@ std::string debug_string(const ParseError& error) {
   return out;
 }
 
-Cursor Cursor::advance(std::size_t count) const {
-  Cursor next = *this;
-  next.pos_ += std::min(count, remaining());
-  return next;
-}
-
-std::optional<Cursor::Step<Ident>> Cursor::ident() const {
-  if (eof()) return std::nullopt;
-  if (const Ident* ident = pos_->ident()) return Step<Ident>{*ident, advance()};
-  return std::nullopt;
-}
-
-std::optional<Cursor::Step<Punct>> Cursor::punct() const {
-  if (eof()) return std::nullopt;
-  if (const Punct* punct = pos_->punct()) return Step<Punct>{*punct, advance()};
-  return std::nullopt;
-}
-
 std::optional<Cursor::Step<Literal>> Cursor::literal() const {
   if (eof()) return std::nullopt;
   if (const Literal* literal = pos_->literal()) return Step<Literal>{*literal, advance()};

@@ -98,6 +98,26 @@ struct CursorStep {
   Cursor next;
 };
 
+// The steps every grammar function takes at nearly every token, inline so that they cost a
+// compare and a pointer move rather than a call.
+inline Cursor Cursor::advance(std::size_t count) const {
+  Cursor next = *this;
+  next.pos_ += count < remaining() ? count : remaining();
+  return next;
+}
+
+inline std::optional<Cursor::Step<tokens::Ident>> Cursor::ident() const {
+  if (eof()) return std::nullopt;
+  if (const tokens::Ident* ident = pos_->ident()) return Step<tokens::Ident>{*ident, advance()};
+  return std::nullopt;
+}
+
+inline std::optional<Cursor::Step<tokens::Punct>> Cursor::punct() const {
+  if (eof()) return std::nullopt;
+  if (const tokens::Punct* punct = pos_->punct()) return Step<tokens::Punct>{*punct, advance()};
+  return std::nullopt;
+}
+
 // True for `ch` at `token`; with `joint`, only when the punct is joined to the next token.
 bool is_punct(const tokens::TokenTree* token, char ch);
 bool is_joint_punct(const tokens::TokenTree* token, char ch);
