@@ -123,10 +123,30 @@ void compare(const ours::Item& item, const toml::node& peer, const std::string& 
   }
 }
 
+// The peer takes the non-ASCII horizontal spaces (U+00A0, U+1680, U+2000 to U+200A, U+202F,
+// U+205F, U+3000, U+FEFF) for whitespace, where TOML has only tab and space: for instance it
+// trims a U+FEFF after a line-ending backslash in a multi-line string. Texts holding one are
+// left out.
+bool holds_peer_whitespace(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+    const auto third = i + 2 < text.size() ? static_cast<unsigned char>(text[i + 2]) : 0;
+    if (byte == 0xC2 && next == 0xA0) return true;                  // U+00A0
+    if (byte == 0xE1 && next == 0x9A && third == 0x80) return true; // U+1680
+    if (byte == 0xE2 && next == 0x80 && (third <= 0x8A || third == 0xAF)) return true;
+    if (byte == 0xE2 && next == 0x81 && third == 0x9F) return true; // U+205F
+    if (byte == 0xE3 && next == 0x80 && third == 0x80) return true; // U+3000
+    if (byte == 0xEF && next == 0xBB && third == 0xBF) return true; // U+FEFF
+  }
+  return false;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
+  if (holds_peer_whitespace(text)) return 0;
   toml::table peer;
   try {
     peer = toml::parse(text);
