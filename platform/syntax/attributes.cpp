@@ -61,7 +61,8 @@ std::vector<Attribute> parse_outer_attributes(Parser& parser) {
   if (count == 0) return attrs;
   attrs.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
-    attrs.push_back(Attribute{*parser.cursor.token()->punct(), *parser.cursor.peek(1)->group()});
+    attrs.push_back(
+        Attribute{*parser.cursor.token()->punct(), parser.take(*parser.cursor.peek(1)->group())});
     parser.cursor = parser.cursor.advance(2);
   }
   return attrs;

@@ -144,13 +144,13 @@ std::optional<Cursor::Step<Group>> Cursor::group(Delimiter delimiter) const {
   return std::nullopt;
 }
 
-std::optional<std::pair<Lifetime, Cursor>> Cursor::lifetime() const {
+std::optional<CursorLifetimeStep> Cursor::lifetime() const {
   auto apostrophe = punct();
   if (!apostrophe || apostrophe->value.ch != '\'' || apostrophe->value.spacing != Spacing::Joint)
     return std::nullopt;
   auto ident = apostrophe->next.ident();
   if (!ident) return std::nullopt;
-  return std::pair{Lifetime{apostrophe->value, ident->value}, ident->next};
+  return CursorLifetimeStep{apostrophe->value, ident->value, ident->next};
 }
 
 bool is_punct(const TokenTree* token, char ch) {
@@ -257,7 +257,7 @@ std::optional<Punct> Parser::accept_punct(char ch) {
 
 std::optional<Ident> Parser::accept_keyword(std::string_view keyword) {
   if (!peek_keyword(keyword)) return std::nullopt;
-  Ident ident = *cursor.token()->ident();
+  Ident ident = take(*cursor.token()->ident());
   cursor = cursor.advance();
   return ident;
 }
@@ -303,7 +303,7 @@ Ident Parser::take_any_ident() {
     fail_expected();
   }
   cursor = ident->next;
-  return ident->value;
+  return take(ident->value);
 }
 
 Lifetime Parser::expect_lifetime() {
@@ -312,13 +312,13 @@ Lifetime Parser::expect_lifetime() {
     record("lifetime");
     fail_expected();
   }
-  cursor = lifetime->second;
-  return std::move(lifetime->first);
+  cursor = lifetime->next;
+  return Lifetime{lifetime->apostrophe, take(lifetime->ident)};
 }
 
 Literal Parser::expect_literal() {
   if (!peek_literal()) fail_expected();
-  Literal literal = *cursor.token()->literal();
+  Literal literal = take(*cursor.token()->literal());
   cursor = cursor.advance();
   return literal;
 }
@@ -335,9 +335,14 @@ const Group& Parser::take_group() {
   return group->value;
 }
 
+Group Parser::take_whole_group() {
+  const Group& group = take_group();
+  return take(group);
+}
+
 TokenTree Parser::take_token() {
   if (eof()) fail_expected();
-  TokenTree token = *cursor.token();
+  TokenTree token = take(*cursor.token());
   cursor = cursor.advance();
   return token;
 }
@@ -350,7 +355,7 @@ Parser Parser::nested(const Group& group) const {
   if (close.kind == tokens::SpanKind::Outside && close.end > close.begin &&
       group.delimiter != Delimiter::None)
     close = Span::outside(close.end - 1, close.end);
-  return Parser(group.stream, close, depth_ + 1);
+  return Parser(group.stream, close, depth_ + 1, use_);
 }
 
 void Parser::expect_end() {

@@ -4,9 +4,11 @@
 #include "platform/tokens/token_stream.hpp"
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -43,6 +45,11 @@ using ParseResult = std::variant<T, ParseError>;
 // a stream passed by value would cost a deep copy of every tree before parsing starts.
 template <class T>
 ParseResult<T> parse(const tokens::TokenStream& tokens);
+// The same tree from a stream the caller gives away: the tokens the tree keeps (identifiers,
+// literals, attribute and macro groups kept whole) are moved out of the stream instead of copied.
+// What is left of the stream afterwards is unspecified but can be destroyed.
+template <class T>
+ParseResult<T> parse(tokens::TokenStream&& tokens);
 
 // A position in a token stream, over the trees of one level. Cheap to copy; each query answers
 // with the token of the asked kind and the cursor after it, or nothing.
@@ -51,6 +58,7 @@ class Cursor;
 // A token of the asked kind and the cursor after it.
 template <class T>
 struct CursorStep;
+struct CursorLifetimeStep;
 
 class Cursor {
 public:
@@ -79,7 +87,7 @@ public:
   std::optional<Step<tokens::Group>> group() const;
   std::optional<Step<tokens::Group>> group(tokens::Delimiter delimiter) const;
   // `'a`: a joint apostrophe followed by an identifier.
-  std::optional<std::pair<Lifetime, Cursor>> lifetime() const;
+  std::optional<CursorLifetimeStep> lifetime() const;
 
   // Token at `offset` from here, if any.
   const tokens::TokenTree* peek(std::size_t offset) const {
@@ -95,6 +103,12 @@ private:
 template <class T>
 struct CursorStep {
   const T& value;
+  Cursor next;
+};
+
+struct CursorLifetimeStep {
+  const tokens::Punct& apostrophe;
+  const tokens::Ident& ident;
   Cursor next;
 };
 
@@ -123,19 +137,47 @@ bool is_punct(const tokens::TokenTree* token, char ch);
 bool is_joint_punct(const tokens::TokenTree* token, char ch);
 bool is_keyword_token(const tokens::TokenTree* token, std::string_view keyword);
 
+// Whether a parser may move the tokens it takes out of its stream into the tree: only when the
+// stream is its own, given away by the caller of parse<T>.
+enum class StreamUse : std::uint8_t { Borrow, Consume };
+
 // The parse state over one level of a token stream: a cursor, the expectations recorded by the
 // peeks made at the current token (for "expected one of: ..."), and the nesting depth.
 //
 // Grammar functions throw ParseError (the value type above) when the input does not match; only
-// parse<T> catches it, so the functions read as the grammar does. A fork is a copy.
+// parse<T> catches it, so the functions read as the grammar does.
+//
+// A fork for a trial parse is a copy. A parser that consumes its stream moves a token out only
+// when it takes it and steps past it, and never comes back to a token it has passed; a fork
+// does not consume, since the parser it was copied from may go on from an earlier token than
+// the fork's and must find every token whole.
 class Parser {
 public:
   // Nesting beyond this many types, expressions, bounds or groups is refused, so depth never
   // costs more than a bounded stack.
   static constexpr unsigned max_depth = 128;
 
+  // A parser that reads `stream` and copies what it keeps.
   Parser(const tokens::TokenStream& stream, tokens::Span end_span, unsigned depth = 0)
       : cursor(stream, end_span), depth_(depth) {}
+  // A parser that consumes `stream`: the caller gives its tokens away.
+  Parser(tokens::TokenStream& stream, tokens::Span end_span, StreamUse use)
+      : cursor(stream, end_span), use_(use) {}
+
+  // A copy is a fork and only reads (see above); assigning a fork back moves the target to the
+  // fork's position and keeps the target's own use of its stream.
+  Parser(const Parser& other)
+      : cursor(other.cursor), depth_(other.depth_), expected_at_(other.expected_at_),
+        expected_(other.expected_) {}
+  Parser& operator=(const Parser& other) {
+    cursor = other.cursor;
+    depth_ = other.depth_;
+    expected_at_ = other.expected_at_;
+    expected_ = other.expected_;
+    return *this;
+  }
+
+  StreamUse stream_use() const { return use_; }
 
   Cursor cursor;
 
@@ -168,9 +210,16 @@ public:
   tokens::Ident take_any_ident();
   Lifetime expect_lifetime();
   tokens::Literal expect_literal();
+  // A group whose contents are parsed in place with nested(): the group stays in the stream.
   const tokens::Group& expect_group(tokens::Delimiter delimiter);
   const tokens::Group& take_group();
+  // A group the tree keeps whole (a block, a macro's delimited tokens).
+  tokens::Group take_whole_group();
   tokens::TokenTree take_token();
+  // `token`, the current token or one just ahead of it that the caller takes and steps past:
+  // moved out of the stream when the parser consumes it, else copied.
+  template <class Token>
+  Token take(const Token& token) const;
 
   // A parser over the contents of `group`, one level deeper.
   Parser nested(const tokens::Group& group) const;
@@ -217,24 +266,49 @@ private:
     std::size_t size_ = 0;
   };
 
+  // A parser over a group of this parser's stream, with this parser's use of it.
+  Parser(const tokens::TokenStream& stream, tokens::Span end_span, unsigned depth, StreamUse use)
+      : cursor(stream, end_span), use_(use), depth_(depth) {}
+
   void record(std::string_view description);
 
+  StreamUse use_ = StreamUse::Borrow;
   unsigned depth_ = 0;
   const tokens::TokenTree* expected_at_ = nullptr;
   Expectations expected_;
 };
 
-// Runs `grammar` on a parser over the whole stream and requires the stream to be consumed.
+template <class Token>
+Token Parser::take(const Token& token) const {
+  // Only a parser made over a stream its caller gave away consumes (the public constructor takes
+  // that stream as non-const, nested() passes the use on to the stream's own groups), so the
+  // token is not const here and may be moved from.
+  if (use_ == StreamUse::Consume) return std::move(const_cast<Token&>(token));
+  return token;
+}
+
+// Runs `grammar` on `parser`, which stands at the start of a whole stream, and requires the
+// stream to be consumed.
 template <class T, class Grammar>
-ParseResult<T> parse_all(const tokens::TokenStream& tokens, Grammar grammar) {
+ParseResult<T> parse_with(Parser parser, Grammar grammar) {
   try {
-    Parser parser(tokens, tokens::Span::call_site());
     T value = grammar(parser);
     parser.expect_end();
     return value;
   } catch (ParseError& error) {
     return std::move(error);
   }
+}
+
+// Runs `grammar` on a parser over the whole stream and requires the stream to be consumed.
+template <class T, class Grammar>
+ParseResult<T> parse_all(const tokens::TokenStream& tokens, Grammar grammar) {
+  return parse_with<T>(Parser(tokens, tokens::Span::call_site()), grammar);
+}
+// As above, moving the tokens the tree keeps out of `tokens`.
+template <class T, class Grammar>
+ParseResult<T> parse_all(tokens::TokenStream&& tokens, Grammar grammar) {
+  return parse_with<T>(Parser(tokens, tokens::Span::call_site(), StreamUse::Consume), grammar);
 }
 
 } // namespace velk::syntax

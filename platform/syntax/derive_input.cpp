@@ -219,4 +219,9 @@ ParseResult<DeriveInput> parse<DeriveInput>(const TokenStream& tokens) {
   return parse_all<DeriveInput>(tokens, parse_derive_input);
 }
 
+template <>
+ParseResult<DeriveInput> parse<DeriveInput>(TokenStream&& tokens) {
+  return parse_all<DeriveInput>(std::move(tokens), parse_derive_input);
+}
+
 } // namespace velk::syntax

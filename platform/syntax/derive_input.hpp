@@ -84,5 +84,7 @@ DeriveInput parse_derive_input(Parser& parser);
 
 template <>
 ParseResult<DeriveInput> parse<DeriveInput>(const tokens::TokenStream& tokens);
+template <>
+ParseResult<DeriveInput> parse<DeriveInput>(tokens::TokenStream&& tokens);
 
 } // namespace velk::syntax

@@ -81,6 +81,20 @@ TEST_P(ValidItem, ParsesAndPrintsItsOwnTokens) {
   EXPECT_EQ(printed, input) << "printed: " << dump(printed) << "\n  input: " << dump(input);
 }
 
+// A stream given away is parsed by moving the tokens the tree keeps instead of copying them: the
+// tree is the same, so it prints the same tokens, spans included.
+TEST_P(ValidItem, ParsesTheSameFromAStreamGivenAway) {
+  const TokenStream input = lex_text(GetParam());
+  TokenStream given = input;
+  auto result = parse<DeriveInput>(std::move(given));
+  ASSERT_TRUE(std::holds_alternative<DeriveInput>(result))
+      << GetParam() << "\n"
+      << std::get<ParseError>(result).message();
+  TokenStream printed;
+  to_tokens(std::get<DeriveInput>(result), printed);
+  EXPECT_EQ(printed, input) << "printed: " << dump(printed) << "\n  input: " << dump(input);
+}
+
 INSTANTIATE_TEST_SUITE_P(Items, ValidItem, ::testing::ValuesIn(valid_items));
 
 struct Malformed {
@@ -108,6 +122,19 @@ TEST_P(MalformedItem, IsAParseErrorAtTheOffendingToken) {
     at = item.text.find(item.at, at + 1);
   ASSERT_NE(at, std::string_view::npos);
   EXPECT_EQ(error.span().begin, at) << item.text << ": " << error.message();
+}
+
+// Tokens moved into the tree before the fault keep nothing from being reported as the borrowing
+// parse reports it.
+TEST_P(MalformedItem, IsTheSameErrorFromAStreamGivenAway) {
+  const TokenStream input = lex_text(GetParam().text);
+  auto borrowed = parse<DeriveInput>(input);
+  TokenStream given = input;
+  auto consumed = parse<DeriveInput>(std::move(given));
+  ASSERT_TRUE(std::holds_alternative<ParseError>(borrowed)) << GetParam().text;
+  ASSERT_TRUE(std::holds_alternative<ParseError>(consumed)) << GetParam().text;
+  EXPECT_EQ(std::get<ParseError>(consumed).message(), std::get<ParseError>(borrowed).message());
+  EXPECT_EQ(std::get<ParseError>(consumed).span(), std::get<ParseError>(borrowed).span());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -104,7 +104,8 @@ Punctuated<Expr, Punct> parse_arguments(Parser& parser, const Group& group) {
 
 Expr parse_group_expr(Parser& parser, const Group& group) {
   Delimiters delimiters = delimiters_of(group);
-  if (group.delimiter == Delimiter::Brace) return {ExprBlock{std::nullopt, group}};
+  // The caller has stepped past `group`.
+  if (group.delimiter == Delimiter::Brace) return {ExprBlock{std::nullopt, parser.take(group)}};
   Parser inner = parser.nested(group);
   if (group.delimiter == Delimiter::None) {
     Expr expr = parse_expr(inner);
@@ -157,7 +158,7 @@ Expr parse_primary(Parser& parser) {
     if ((is_keyword_token(token, "unsafe") || is_keyword_token(token, "const")) &&
         parser.cursor.advance().group(Delimiter::Brace)) {
       Ident keyword = parser.take_any_ident();
-      return {ExprBlock{std::move(keyword), parser.take_group()}};
+      return {ExprBlock{std::move(keyword), parser.take_whole_group()}};
     }
     if (is_punct(token, '<')) {
       QSelf qself = parse_qself(parser);
@@ -172,7 +173,7 @@ Expr parse_primary(Parser& parser) {
       if (group && group->value.delimiter != Delimiter::None) {
         Punct bang_punct = *bang->punct();
         parser.cursor = group->next;
-        return {ExprMacro{Macro{std::move(path), bang_punct, group->value}}};
+        return {ExprMacro{Macro{std::move(path), bang_punct, parser.take(group->value)}}};
       }
     }
     return {ExprPath{std::nullopt, std::move(path)}};
@@ -363,13 +364,18 @@ Expr parse_const_argument(Parser& parser) {
     return {ExprUnary{minus, Box(Expr{ExprLit{parser.take_token()}})}};
   }
   if (token != nullptr && token->group() != nullptr)
-    return {ExprBlock{std::nullopt, parser.take_group()}};
+    return {ExprBlock{std::nullopt, parser.take_whole_group()}};
   return {ExprLit{parser.take_token()}};
 }
 
 template <>
 ParseResult<Expr> parse<Expr>(const TokenStream& tokens) {
-  return parse_all<Expr>(tokens, [](Parser& parser) { return parse_expr(parser); });
+  return parse_all<Expr>(tokens, parse_expr);
+}
+
+template <>
+ParseResult<Expr> parse<Expr>(TokenStream&& tokens) {
+  return parse_all<Expr>(std::move(tokens), parse_expr);
 }
 
 } // namespace velk::syntax

@@ -120,5 +120,7 @@ Expr parse_const_argument(Parser& parser);
 
 template <>
 ParseResult<Expr> parse<Expr>(const tokens::TokenStream& tokens);
+template <>
+ParseResult<Expr> parse<Expr>(tokens::TokenStream&& tokens);
 
 } // namespace velk::syntax

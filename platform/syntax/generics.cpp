@@ -196,18 +196,35 @@ std::optional<WhereClause> parse_where_clause(Parser& parser) {
   return clause;
 }
 
+namespace {
+
+// The parameters and a where clause after them.
+Generics parse_generics_and_where_clause(Parser& parser) {
+  Generics generics = parse_generics(parser);
+  generics.where_clause = parse_where_clause(parser);
+  return generics;
+}
+
+} // namespace
+
 template <>
 ParseResult<WherePredicate> parse<WherePredicate>(const TokenStream& tokens) {
   return parse_all<WherePredicate>(tokens, parse_where_predicate);
 }
 
 template <>
+ParseResult<WherePredicate> parse<WherePredicate>(TokenStream&& tokens) {
+  return parse_all<WherePredicate>(std::move(tokens), parse_where_predicate);
+}
+
+template <>
 ParseResult<Generics> parse<Generics>(const TokenStream& tokens) {
-  return parse_all<Generics>(tokens, [](Parser& parser) {
-    Generics generics = parse_generics(parser);
-    generics.where_clause = parse_where_clause(parser);
-    return generics;
-  });
+  return parse_all<Generics>(tokens, parse_generics_and_where_clause);
+}
+
+template <>
+ParseResult<Generics> parse<Generics>(TokenStream&& tokens) {
+  return parse_all<Generics>(std::move(tokens), parse_generics_and_where_clause);
 }
 
 } // namespace velk::syntax

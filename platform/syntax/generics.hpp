@@ -118,6 +118,10 @@ WherePredicate parse_where_predicate(Parser& parser);
 template <>
 ParseResult<WherePredicate> parse<WherePredicate>(const tokens::TokenStream& tokens);
 template <>
+ParseResult<WherePredicate> parse<WherePredicate>(tokens::TokenStream&& tokens);
+template <>
 ParseResult<Generics> parse<Generics>(const tokens::TokenStream& tokens);
+template <>
+ParseResult<Generics> parse<Generics>(tokens::TokenStream&& tokens);
 
 } // namespace velk::syntax

@@ -70,7 +70,7 @@ PathSegment parse_segment(Parser& parser, PathStyle style) {
     parser.expected("identifier");
     parser.fail_expected();
   }
-  PathSegment segment{step->value, std::monostate{}};
+  PathSegment segment{parser.take(step->value), std::monostate{}};
   parser.cursor = step->next;
   if (is_segment_keyword(segment.ident) || style == PathStyle::Mod) return segment;
 
@@ -103,16 +103,36 @@ Path parse_path_after_qself(Parser& parser, PathStyle style) {
   return path;
 }
 
+namespace {
+
+Path parse_plain_path(Parser& parser) {
+  return parse_path(parser, PathStyle::Plain);
+}
+
+PathSegment parse_plain_segment(Parser& parser) {
+  return parse_segment(parser, PathStyle::Plain);
+}
+
+} // namespace
+
 template <>
 ParseResult<Path> parse<Path>(const TokenStream& tokens) {
-  return parse_all<Path>(tokens,
-                         [](Parser& parser) { return parse_path(parser, PathStyle::Plain); });
+  return parse_all<Path>(tokens, parse_plain_path);
+}
+
+template <>
+ParseResult<Path> parse<Path>(TokenStream&& tokens) {
+  return parse_all<Path>(std::move(tokens), parse_plain_path);
 }
 
 template <>
 ParseResult<PathSegment> parse<PathSegment>(const TokenStream& tokens) {
-  return parse_all<PathSegment>(
-      tokens, [](Parser& parser) { return parse_segment(parser, PathStyle::Plain); });
+  return parse_all<PathSegment>(tokens, parse_plain_segment);
+}
+
+template <>
+ParseResult<PathSegment> parse<PathSegment>(TokenStream&& tokens) {
+  return parse_all<PathSegment>(std::move(tokens), parse_plain_segment);
 }
 
 } // namespace velk::syntax

@@ -59,6 +59,10 @@ bool peek_path_start(Parser& parser);
 template <>
 ParseResult<Path> parse<Path>(const tokens::TokenStream& tokens);
 template <>
+ParseResult<Path> parse<Path>(tokens::TokenStream&& tokens);
+template <>
 ParseResult<PathSegment> parse<PathSegment>(const tokens::TokenStream& tokens);
+template <>
+ParseResult<PathSegment> parse<PathSegment>(tokens::TokenStream&& tokens);
 
 } // namespace velk::syntax

@@ -202,7 +202,7 @@ Type parse_path_type(Parser& parser, bool allow_plus) {
         group && group->value.delimiter != Delimiter::None) {
       Punct bang = *token->punct();
       parser.cursor = group->next;
-      return {TypeMacro{Macro{std::move(path), bang, group->value}}};
+      return {TypeMacro{Macro{std::move(path), bang, parser.take(group->value)}}};
     }
   }
   if (allow_plus && is_punct(token, '+'))
@@ -382,7 +382,7 @@ Type parse_type(Parser& parser, bool allow_plus) {
     const std::string_view text = ident->text; // compares the length first
     if (text == "_") {
       parser.cursor = parser.cursor.advance();
-      return {TypeInfer{*ident}};
+      return {TypeInfer{parser.take(*ident)}};
     }
     if (text == "impl") {
       Ident impl_token = parser.take_any_ident();
@@ -412,9 +412,23 @@ Type parse_type(Parser& parser, bool allow_plus) {
   parser.fail_expected();
 }
 
+namespace {
+
+// A whole stream is one type, `+` allowed.
+Type parse_any_type(Parser& parser) {
+  return parse_type(parser);
+}
+
+} // namespace
+
 template <>
 ParseResult<Type> parse<Type>(const TokenStream& tokens) {
-  return parse_all<Type>(tokens, [](Parser& parser) { return parse_type(parser); });
+  return parse_all<Type>(tokens, parse_any_type);
+}
+
+template <>
+ParseResult<Type> parse<Type>(TokenStream&& tokens) {
+  return parse_all<Type>(std::move(tokens), parse_any_type);
 }
 
 } // namespace velk::syntax

@@ -180,5 +180,7 @@ bool peek_generic_open(Parser& parser);
 
 template <>
 ParseResult<Type> parse<Type>(const tokens::TokenStream& tokens);
+template <>
+ParseResult<Type> parse<Type>(tokens::TokenStream&& tokens);
 
 } // namespace velk::syntax

@@ -1,0 +1,95 @@
+#include "platform/syntax/cursor.hpp"
+#include "platform/syntax/test_support.hpp"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace velk::syntax {
+namespace {
+
+using testing::lex_text;
+using tokens::Delimiter;
+using tokens::TokenStream;
+
+// What a grammar read from `#[attr] name "text" {}` with one parser, every token it takes.
+struct Taken {
+  std::string attribute;
+  std::string name;
+  std::string literal;
+  std::size_t block_size = 0;
+};
+
+Taken take_all(Parser& parser) {
+  Taken taken;
+  parser.expect_punct('#');
+  taken.attribute = testing::dump(parser.take_whole_group().stream);
+  taken.name = parser.expect_ident().text;
+  taken.literal = parser.expect_literal().text;
+  taken.block_size = parser.take_whole_group().stream.size();
+  return taken;
+}
+
+constexpr std::string_view text = R"(#[attr(x)] name "text" { a b })";
+
+// A fork of a parser that consumes its stream goes ahead over tokens the parser it came from
+// reads again afterwards: they must still be whole.
+TEST(Parser, AForkOfAConsumingParserLeavesEveryTokenWhole) {
+  auto result = parse_all<Taken>(lex_text(text), [](Parser& parser) {
+    EXPECT_EQ(parser.stream_use(), StreamUse::Consume);
+    Parser fork = parser;
+    EXPECT_EQ(fork.stream_use(), StreamUse::Borrow);
+    const Taken by_fork = take_all(fork);
+    EXPECT_TRUE(fork.eof());
+
+    Taken taken = take_all(parser);
+    EXPECT_EQ(taken.attribute, by_fork.attribute);
+    EXPECT_EQ(taken.name, by_fork.name);
+    EXPECT_EQ(taken.literal, by_fork.literal);
+    EXPECT_EQ(taken.block_size, by_fork.block_size);
+    return taken;
+  });
+  ASSERT_TRUE(std::holds_alternative<Taken>(result)) << std::get<ParseError>(result).message();
+  const Taken& taken = std::get<Taken>(result);
+  EXPECT_EQ(taken.attribute, "attr ( x )");
+  EXPECT_EQ(taken.name, "name");
+  EXPECT_EQ(taken.literal, "\"text\"");
+  EXPECT_EQ(taken.block_size, 2u);
+}
+
+// Committing a fork's trial parse moves the parser to the fork's position; the parser still
+// consumes what follows.
+TEST(Parser, AssigningAForkBackKeepsTheParsersOwnUseOfItsStream) {
+  auto result = parse_all<std::string>(lex_text("a b"), [](Parser& parser) {
+    Parser fork = parser;
+    fork.expect_ident();
+    parser = fork;
+    EXPECT_EQ(parser.stream_use(), StreamUse::Consume);
+    return parser.expect_ident().text;
+  });
+  ASSERT_TRUE(std::holds_alternative<std::string>(result));
+  EXPECT_EQ(std::get<std::string>(result), "b");
+}
+
+// The groups of a consumed stream are consumed too; a borrowed stream is left as it was.
+TEST(Parser, NestedParsersShareTheirParentsUseOfTheStream) {
+  auto nested_use = [](Parser& parser) {
+    const tokens::Group& group = parser.expect_group(Delimiter::Parenthesis);
+    Parser inner = parser.nested(group);
+    inner.expect_ident();
+    inner.expect_end();
+    return inner.stream_use();
+  };
+  auto consumed = parse_all<StreamUse>(lex_text("(a)"), nested_use);
+  ASSERT_TRUE(std::holds_alternative<StreamUse>(consumed));
+  EXPECT_EQ(std::get<StreamUse>(consumed), StreamUse::Consume);
+
+  const TokenStream borrowed_stream = lex_text("(a)");
+  const TokenStream before = borrowed_stream;
+  auto borrowed = parse_all<StreamUse>(borrowed_stream, nested_use);
+  ASSERT_TRUE(std::holds_alternative<StreamUse>(borrowed));
+  EXPECT_EQ(std::get<StreamUse>(borrowed), StreamUse::Borrow);
+  EXPECT_EQ(borrowed_stream, before);
+}
+
+} // namespace
+} // namespace velk::syntax
