@@ -1,5 +1,6 @@
 // Parse plus derive_label for a typical item: a generic struct with a where clause and a few
-// attributed fields, with the spans a compilation gives.
+// attributed fields, with the spans a compilation gives, parsed from a stream given away as the
+// derive entry points give theirs.
 
 #include "macro_utils/src/label.hpp"
 #include "platform/syntax/derive_input.hpp"
@@ -7,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -35,12 +37,38 @@ tokens::TokenStream lex_or_throw(std::string_view text, tokens::SpanMode spans) 
   return std::get<tokens::TokenStream>(std::move(result));
 }
 
+// The entry point parses a stream it owns and gives away, and destroys what is left of it. The
+// streams are copied ahead with the timer paused, so that the loop measures just that, in small
+// batches that stay in the cache as a freshly decoded stream would.
+class GivenStreams {
+public:
+  explicit GivenStreams(const tokens::TokenStream& item) : item_(item) {}
+
+  tokens::TokenStream next(benchmark::State& state) {
+    if (batch_.empty()) {
+      state.PauseTiming();
+      batch_.assign(batch_size, item_);
+      state.ResumeTiming();
+    }
+    tokens::TokenStream stream = std::move(batch_.back());
+    batch_.pop_back();
+    return stream;
+  }
+
+private:
+  static constexpr std::size_t batch_size = 64;
+
+  const tokens::TokenStream& item_;
+  std::vector<tokens::TokenStream> batch_;
+};
+
 void BM_ParseAndDeriveLabel(benchmark::State& state) {
   const tokens::TokenStream item = lex_or_throw(typical_item, tokens::SpanMode::Outside);
   const syntax::Path trait_path = std::get<syntax::Path>(syntax::parse<syntax::Path>(
       lex_or_throw("velk_material::labels::ShaderLabel", tokens::SpanMode::CallSite)));
+  GivenStreams streams(item);
   for (auto _ : state) {
-    auto input = syntax::parse<syntax::DeriveInput>(item);
+    auto input = syntax::parse<syntax::DeriveInput>(streams.next(state));
     tokens::TokenStream output =
         derive_label(std::get<syntax::DeriveInput>(std::move(input)), "ShaderLabel", trait_path);
     benchmark::DoNotOptimize(output);
@@ -51,12 +79,24 @@ BENCHMARK(BM_ParseAndDeriveLabel);
 
 void BM_ParseOnly(benchmark::State& state) {
   const tokens::TokenStream item = lex_or_throw(typical_item, tokens::SpanMode::Outside);
+  GivenStreams streams(item);
+  for (auto _ : state) {
+    auto input = syntax::parse<syntax::DeriveInput>(streams.next(state));
+    benchmark::DoNotOptimize(input);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ParseOnly);
+
+// The parse of a stream the caller keeps, which copies every token the tree holds.
+void BM_ParseBorrowedOnly(benchmark::State& state) {
+  const tokens::TokenStream item = lex_or_throw(typical_item, tokens::SpanMode::Outside);
   for (auto _ : state) {
     auto input = syntax::parse<syntax::DeriveInput>(item);
     benchmark::DoNotOptimize(input);
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_ParseOnly);
+BENCHMARK(BM_ParseBorrowedOnly);
 
 } // namespace
