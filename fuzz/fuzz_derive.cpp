@@ -1,13 +1,13 @@
 // The derive path on arbitrary token streams: text lexed with outside spans, parsed as a derive
 // input, then expanded.
 //
-// Checks: an item that does not parse gives compile-error tokens, one invocation per message;
-// an item that parses prints back exactly its own tokens, spans included, and expands into an
-// implementation (a struct or an enum) or a compile error (a union). With the entry points
-// built (VELK_FUZZ_ENTRY_POINTS), both derives run on the same stream, against a package
-// directory whose manifest names no material crate, and must give exactly what the parser's
-// error or `derive_label` with the fallback path `velk_material::labels::<Trait>` gives.
-// Nothing may throw: no input of the user's makes a panic.
+// Checks: a stream lent to the parser and one given to it parse alike; an item that does not
+// parse gives compile-error tokens, one invocation per message; an item that parses prints back
+// exactly its own tokens, spans included, and expands into an implementation (a struct or an enum)
+// or a compile error (a union). With the entry points built (VELK_FUZZ_ENTRY_POINTS), both derives
+// run on the same stream, against a package directory whose manifest names no material crate, and
+// must give exactly what the parser's error or `derive_label` with the fallback path
+// `velk_material::labels::<Trait>` gives. Nothing may throw: no input of the user's makes a panic.
 
 #include "fuzz/fuzz_support.hpp"
 #include "macro_utils/src/label.hpp"
@@ -104,12 +104,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (std::holds_alternative<tokens::LexError>(lexed)) return 0;
   const TokenStream& input = std::get<TokenStream>(lexed);
 
+  // The parser reads a stream it is lent and moves the tokens it keeps out of a stream it is
+  // given: both must build the same tree.
   auto parsed = syntax::parse<syntax::DeriveInput>(input);
+  auto parsed_from_moved = syntax::parse<syntax::DeriveInput>(TokenStream(input));
+  check(parsed.index() == parsed_from_moved.index(),
+        "a lent and a given stream disagree on whether the item parses");
   TokenStream expected_shader;
   TokenStream expected_draw_function;
   if (auto* error = std::get_if<syntax::ParseError>(&parsed)) {
     expected_shader = error->to_compile_error();
     check_compile_error(*error, expected_shader);
+    check(std::get<syntax::ParseError>(parsed_from_moved).to_compile_error() == expected_shader,
+          "a lent and a given stream give different parse errors");
     expected_draw_function = expected_shader;
   } else {
     const auto& item = std::get<syntax::DeriveInput>(parsed);
@@ -117,6 +124,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     syntax::to_tokens(item, printed);
     check(printed == input, "a parsed item does not print back its own tokens",
           "printed: " + tokens::to_string(printed) + "\n  input: " + tokens::to_string(input));
+    TokenStream printed_from_moved;
+    syntax::to_tokens(std::get<syntax::DeriveInput>(parsed_from_moved), printed_from_moved);
+    check(printed_from_moved == input,
+          "an item parsed from a given stream does not print back its own tokens",
+          "printed: " + tokens::to_string(printed_from_moved) +
+              "\n  input: " + tokens::to_string(input));
     expected_shader = expand(item, "ShaderLabel", shader_label_path());
     expected_draw_function = expand(item, "DrawFunctionLabel", draw_function_label_path());
   }
