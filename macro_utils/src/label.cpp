@@ -10,7 +10,6 @@
 namespace velk {
 
 using tokens::Template;
-using tokens::tokens_of;
 using tokens::TokenStream;
 
 namespace {
@@ -21,9 +20,9 @@ syntax::WherePredicate label_bound() {
   static const Template bound{"Self: 'static + #send + #sync + #clone + ::core::cmp::Eq + "
                               "::core::fmt::Debug + ::core::hash::Hash"};
   auto parsed = syntax::parse<syntax::WherePredicate>(bound.expand({
-      {"send", tokens_of(FQSend{})},
-      {"sync", tokens_of(FQSync{})},
-      {"clone", tokens_of(FQClone{})},
+      {"send", FQSend{}},
+      {"sync", FQSync{}},
+      {"clone", FQClone{}},
   }));
   if (auto* error = std::get_if<syntax::ParseError>(&parsed))
     throw Panic("called `Result::unwrap()` on an `Err` value: " + syntax::debug_string(*error));
@@ -33,9 +32,7 @@ syntax::WherePredicate label_bound() {
 TokenStream union_error(const syntax::DeriveInput& input, std::string_view trait_name) {
   static const Template error{"::core::compile_error!(#message);"};
   std::string message = "Cannot derive " + std::string(trait_name) + " for unions.";
-  TokenStream literal;
-  tokens::append_string(literal, message);
-  return error.expand({{"message", std::move(literal)}}, syntax::span_of(input));
+  return error.expand({{"message", tokens::Literal::string(message)}}, syntax::span_of(input));
 }
 
 } // namespace
@@ -65,15 +62,13 @@ TokenStream derive_label(syntax::DeriveInput input, std::string_view trait_name,
   static const syntax::WherePredicate bound = label_bound();
   syntax::append_predicate(where_clause, bound);
 
-  TokenStream ident;
-  ident.push_back(std::move(input.ident));
   return implementation.expand({
-      {"impl_generics", tokens_of(split.impl_generics)},
-      {"trait_path", tokens_of(trait_path)},
-      {"ident", std::move(ident)},
-      {"type_generics", tokens_of(split.type_generics)},
-      {"where_clause", tokens_of(where_clause)},
-      {"clone", tokens_of(FQClone{})},
+      {"impl_generics", split.impl_generics},
+      {"trait_path", trait_path},
+      {"ident", input.ident},
+      {"type_generics", split.type_generics},
+      {"where_clause", where_clause},
+      {"clone", FQClone{}},
   });
 }
 

@@ -26,7 +26,7 @@ bool is_punct_char(char ch) {
   return std::string_view("!#$%&'*+,-./:;<=>?@^|~").find(ch) != std::string_view::npos;
 }
 
-using Values = std::initializer_list<std::pair<std::string_view, TokenStream>>;
+using Values = std::initializer_list<Template::Binding>;
 
 // The name of the interpolation `#name` that starts at `trees[at]`, or null.
 const Ident* interpolation_at(const std::vector<TokenTree>& trees, std::size_t at) {
@@ -35,38 +35,29 @@ const Ident* interpolation_at(const std::vector<TokenTree>& trees, std::size_t a
   return name != nullptr && !name->raw ? name : nullptr;
 }
 
-const TokenStream& value_of(Values values, std::string_view name) {
+const Template::Binding& value_of(Values values, std::string_view name) {
   const auto* value = std::find_if(values.begin(), values.end(),
-                                   [&](const auto& entry) { return entry.first == name; });
+                                   [&](const auto& entry) { return entry.name() == name; });
   if (value == values.end())
     throw std::logic_error("template interpolation `#" + std::string(name) + "` is not given");
-  return value->second;
-}
-
-// How many trees one level of the template becomes, so that each level of the output is
-// allocated once at its final size rather than grown tree by tree.
-std::size_t expanded_size(const std::vector<TokenTree>& trees, Values values) {
-  std::size_t size = 0;
-  for (std::size_t i = 0; i < trees.size(); ++i) {
-    if (const Ident* name = interpolation_at(trees, i)) {
-      size += value_of(values, name->text).size();
-      ++i;
-    } else {
-      ++size;
-    }
-  }
-  return size;
+  return *value;
 }
 
 // Template trees are ours, lexed with at most max_group_depth levels, so recursion is bounded.
 void expand_into(const TokenStream& tokens, Values values, Span span, TokenStream& out) {
   const std::vector<TokenTree>& trees = tokens.trees;
-  out.trees.reserve(out.size() + expanded_size(trees, values));
+  // The values' trees are known only as they write themselves, so the level is given room for
+  // its own trees and a fixed number per value, enough for what a derive interpolates (paths,
+  // generics, where clauses): the level is then allocated once instead of growing, and moving
+  // every tree written so far, as each value appends to it. A longer value grows it as usual.
+  constexpr std::size_t room_per_value = 32;
+  std::size_t interpolations = 0;
+  for (std::size_t i = 0; i < trees.size(); ++i)
+    if (interpolation_at(trees, i)) ++interpolations;
+  out.trees.reserve(out.size() + trees.size() + room_per_value * interpolations);
   for (std::size_t i = 0; i < trees.size(); ++i) {
     if (const Ident* name = interpolation_at(trees, i)) {
-      // The values are const (an initializer list's elements are), so their trees are copied.
-      const TokenStream& value = value_of(values, name->text);
-      out.trees.insert(out.trees.end(), value.trees.begin(), value.trees.end());
+      value_of(values, name->text).write(out);
       ++i;
       continue;
     }

@@ -59,20 +59,47 @@ TokenStream tokens_of(const T& value) {
 // writes:
 //   static const Template impl{"impl #params #trait_path for #ident #args #where_clause {}"};
 //   TokenStream code = impl.expand({{"params", params}, {"trait_path", path}, ...});
-// `#name` (a `#` directly followed by a plain identifier) is replaced by the tokens given for
-// `name`, loose, at any depth of groups. Every other `#` stays as written, so attributes
-// `#[...]` and `#![...]` write themselves and `##name` writes a `#` and then the value of `name`.
-// Write a space between an identifier and a following `#`: Rust reserves `word#`.
+// `#name` (a `#` directly followed by a plain identifier) is replaced by the tokens of the value
+// given for `name`, loose, at any depth of groups. Every other `#` stays as written, so
+// attributes `#[...]` and `#![...]` write themselves and `##name` writes a `#` and then the value
+// of `name`. Write a space between an identifier and a following `#`: Rust reserves `word#`.
 class Template {
 public:
+  // One interpolation: the name the template writes after `#`, and the value it stands for,
+  // anything that writes itself as tokens (a token stream, a token, a tree node). The value
+  // writes itself straight into the output wherever the template names it, so no stream of its
+  // own is built and then copied into place. A binding refers to its value: it lives as long as
+  // the call to expand it is written in, as do temporaries given there.
+  class Binding {
+  public:
+    // A token stream, `{}` included.
+    Binding(std::string_view name, const TokenStream& value)
+        : name_(name), value_(&value), write_(&write_as<TokenStream>) {}
+    template <ToTokens T>
+    Binding(std::string_view name, const T& value)
+        : name_(name), value_(&value), write_(&write_as<T>) {}
+
+    std::string_view name() const { return name_; }
+    void write(TokenStream& out) const { write_(value_, out); }
+
+  private:
+    template <class T>
+    static void write_as(const void* value, TokenStream& out) {
+      to_tokens(*static_cast<const T*>(value), out);
+    }
+
+    std::string_view name_;
+    const void* value_;
+    void (*write_)(const void*, TokenStream&);
+  };
+
   // Throws std::logic_error for a template that does not lex.
   explicit Template(std::string_view rust_source);
 
   // Template tokens get `span`; interpolated tokens keep their own spans. An interpolation named
   // in the template but not given is a std::logic_error; values the template does not name are
   // ignored.
-  TokenStream expand(std::initializer_list<std::pair<std::string_view, TokenStream>> values,
-                     Span span = Span::call_site()) const;
+  TokenStream expand(std::initializer_list<Binding> values, Span span = Span::call_site()) const;
 
 private:
   TokenStream tokens_;

@@ -153,6 +153,22 @@ TEST(Quote, TemplateKeepsEveryOtherHash) {
   EXPECT_EQ(code, expected);
 }
 
+// Any value that writes itself can be interpolated, not only a token stream; it writes itself
+// wherever it is named, with its own spans.
+TEST(Quote, TemplateValuesWriteThemselvesWhereverTheyAreNamed) {
+  static const Template call{"#pair (#name, #text) #pair"};
+  const Span given = Span::compiler(2);
+  const TokenStream code = call.expand({
+      {"pair", Pair{"a", "b"}},
+      {"name", format_ident("x", given)},
+      {"text", Literal::string("t")},
+  });
+  EXPECT_EQ(code.trees[3].group()->stream.trees[0].span(), given);
+  TokenStream expected = at_call_site(R"(a, b (x, "t") a, b)");
+  expected.trees[3].group()->stream.trees[0].set_span(given);
+  EXPECT_EQ(code, expected);
+}
+
 TEST(Quote, TemplateFaultsAreLogicErrors) {
   EXPECT_THROW(Template{"a ( b"}, std::logic_error);
   EXPECT_THROW(Template{"a#b"}, std::logic_error);
