@@ -75,8 +75,10 @@ void append_escaped_debug(std::string& out, std::string_view text) {
 } // namespace
 
 bool is_keyword(std::string_view text) {
-  // Every keyword is 1 to 8 characters: most identifiers leave here or at the length's short
-  // list below, which is compared first by its first character so that few texts reach memcmp.
+  // Called for nearly every identifier, so it must be quick to say no. Every keyword is 1 to 8
+  // characters and all but `Self` begin with a lowercase letter or `_`: type names, the most
+  // common identifiers, leave at the first character. The others are compared with the keywords
+  // of their length that begin with the same character.
   static const auto by_length = [] {
     std::array<std::vector<std::string_view>, 9> lists;
     for (std::string_view keyword : keywords)
@@ -84,6 +86,7 @@ bool is_keyword(std::string_view text) {
     return lists;
   }();
   if (text.empty() || text.size() >= by_length.size()) return false;
+  if (text[0] >= 'A' && text[0] <= 'Z') return text == "Self";
   for (std::string_view keyword : by_length[text.size()])
     if (keyword[0] == text[0] && keyword == text) return true;
   return false;
@@ -178,6 +181,10 @@ void Parser::record(std::string_view description) {
 }
 
 void Parser::Expectations::add(std::string_view description) {
+  // The descriptions are string literals and table entries, so a repeated one is nearly always
+  // the very same view: that is tested first, the text only when it fails.
+  for (std::size_t i = 0; i < size_; ++i)
+    if ((*this)[i].data() == description.data() && (*this)[i].size() == description.size()) return;
   for (std::size_t i = 0; i < size_; ++i)
     if ((*this)[i] == description) return;
   if (size_ < inline_.size())

@@ -11,7 +11,18 @@ namespace velk::tokens {
 
 namespace {
 
+bool is_ascii_identifier_text(std::string_view text) {
+  auto is_start = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+  };
+  if (text.empty() || !is_start(text[0])) return false;
+  return std::all_of(text.begin() + 1, text.end(),
+                     [&](char c) { return is_start(c) || (c >= '0' && c <= '9'); });
+}
+
 bool is_identifier_text(std::string_view text) {
+  // The names the library writes are ASCII: they are checked without decoding.
+  if (is_ascii_identifier_text(text)) return true;
   if (text.empty() || find_invalid_utf8(text) != std::string_view::npos) return false;
   Decoded decoded = decode_utf8(text, 0);
   if (decoded.code_point != '_' && !is_xid_start(decoded.code_point)) return false;
