@@ -28,6 +28,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace {
 
@@ -67,16 +68,28 @@ void check_compile_error(const syntax::ParseError& error, const TokenStream& tok
         "compile-error tokens do not hold one invocation per message", tokens::to_string(tokens));
 }
 
+// The shape of the output, read from its top-level trees (the item's own identifiers may be
+// anything, `compile_error` and `r#impl` among them): a union gives the nine trees of
+// `::core::compile_error!("...");`, a struct or an enum one `const _: () = { ... };`.
 TokenStream expand(const syntax::DeriveInput& input, std::string_view trait_name,
                    const syntax::Path& trait_path) {
   TokenStream out = derive_label(input, trait_name, trait_path);
-  check(!out.empty(), "derive_label gives no tokens");
+  const std::vector<tokens::TokenTree>& trees = out.trees;
   if (input.is_union()) {
-    check(fuzz::contains_ident(out, "compile_error") && !fuzz::contains_ident(out, "impl"),
+    const tokens::Group* message = trees.size() == 9 ? trees[7].group() : nullptr;
+    check(trees.size() == 9 && trees[2].is_ident("core") && trees[5].is_ident("compile_error") &&
+              trees[6].is_punct('!') && message != nullptr && message->stream.size() == 1 &&
+              message->stream.trees[0].literal() != nullptr && trees[8].is_punct(';'),
           "a union does not expand into a compile error alone", tokens::to_string(out));
+    check(message->stream.trees[0].literal()->text.find(trait_name) != std::string::npos,
+          "a union's compile error does not name the trait", tokens::to_string(out));
   } else {
-    check(fuzz::contains_ident(out, "impl") && fuzz::contains_ident(out, "dyn_clone") &&
-              !fuzz::contains_ident(out, "compile_error"),
+    const tokens::Group* block = trees.size() == 7 ? trees[5].group() : nullptr;
+    check(trees.size() == 7 && trees[0].is_ident("const") && !trees[0].ident()->raw &&
+              trees[1].is_ident("_") && block != nullptr &&
+              block->delimiter == tokens::Delimiter::Brace &&
+              fuzz::contains_ident(block->stream, "impl") &&
+              fuzz::contains_ident(block->stream, "dyn_clone") && trees[6].is_punct(';'),
           "a struct or enum does not expand into an implementation", tokens::to_string(out));
   }
   return out;
