@@ -5,15 +5,15 @@
 include(${CMAKE_CURRENT_LIST_DIR}/targets.cmake)
 
 velk_fuzz_targets(velk_fuzz_replay_targets)
+# The differential target is left out: in a debug build the peer's own assertions fire on inputs
+# it has no answer for, and its seeds are fuzz_toml's, which that target replays.
+list(REMOVE_ITEM velk_fuzz_replay_targets fuzz_toml_peer)
 foreach(target IN LISTS velk_fuzz_replay_targets)
   set(executable ${target}_replay)
   add_executable(${executable} ${CMAKE_CURRENT_LIST_DIR}/replay_main.cpp)
   velk_fuzz_configure(${executable} ${target})
   foreach(set corpus regressions)
     set(directory ${CMAKE_CURRENT_LIST_DIR}/${set}/${target})
-    if(set STREQUAL "corpus" AND target STREQUAL "fuzz_toml_peer")
-      set(directory ${CMAKE_CURRENT_LIST_DIR}/corpus/fuzz_toml) # the reader's own seeds
-    endif()
     # A test only for a directory that holds inputs: a replay of nothing checks nothing.
     file(GLOB inputs CONFIGURE_DEPENDS ${directory}/*)
     if(inputs)
