@@ -19,6 +19,7 @@
 #include "material_macros/src/lib.hpp"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <unistd.h>
 #endif
@@ -100,10 +101,26 @@ TokenStream expand(const syntax::DeriveInput& input, std::string_view trait_name
 #if VELK_FUZZ_ENTRY_POINTS
 // The entry points read the manifest of the package that CARGO_MANIFEST_DIR names: a temporary
 // package with a plain manifest, made once per process.
+namespace {
+
+std::string& package_directory() {
+  static std::string directory;
+  return directory;
+}
+
+// The package goes when the process ends, so that replays leave no directories behind.
+void remove_package() {
+  std::filesystem::remove_all(package_directory());
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char directory[] = "/tmp/velk_fuzz_derive.XXXXXX";
   if (mkdtemp(directory) == nullptr) fuzz::fail("cannot make a temporary package directory");
-  std::ofstream(std::string(directory) + "/Cargo.toml")
+  package_directory() = directory;
+  std::atexit(remove_package);
+  std::ofstream(package_directory() + "/Cargo.toml")
       << "[package]\nname = \"fuzzed\"\nversion = \"0.1.0\"\nedition = \"2021\"\n\n"
          "[dependencies]\nserde = \"1\"\n";
   setenv("CARGO_MANIFEST_DIR", directory, 1);
