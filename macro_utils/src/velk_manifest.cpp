@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <atomic>
 #include <map>
+#include <memory>
 #include <type_traits>
+#include <utility>
 
 namespace velk {
 
@@ -30,7 +32,9 @@ struct ManifestCache {
 static_assert(std::is_trivially_destructible_v<ManifestCache>,
               "the cache must register no clean-up at exit");
 
+#ifdef VELK_MANIFEST_TEST_HOOKS
 std::atomic<detail::MissHook> miss_hook{nullptr};
+#endif
 
 const VelkManifest* find(const ManifestCache& cache, const std::string& path) {
   if (cache.entries == nullptr) return nullptr;
@@ -40,9 +44,11 @@ const VelkManifest* find(const ManifestCache& cache, const std::string& path) {
 
 } // namespace
 
+#ifdef VELK_MANIFEST_TEST_HOOKS
 void detail::set_miss_hook_for_testing(MissHook hook) {
   miss_hook.store(hook, std::memory_order_relaxed);
 }
+#endif
 
 void detail::shared_with(ManifestFunctionRef function) {
   constinit static ManifestCache MANIFESTS;
@@ -56,9 +62,11 @@ void detail::shared_with(ManifestFunctionRef function) {
   }
   const ModifiedTime time = std::get<ModifiedTime>(time_or_error);
 
+  bool map_exists = false; // once made, the map stays
   {
     // A poisoned mark is ignored: the map holds only whole insertions.
     auto read = MANIFESTS.lock.read();
+    map_exists = MANIFESTS.entries != nullptr;
     const VelkManifest* cached = find(MANIFESTS, path);
     if (cached != nullptr && cached->modified_time == time) {
       function.call(function.object, *cached);
@@ -76,19 +84,23 @@ void detail::shared_with(ManifestFunctionRef function) {
                                                     .modified_time = time});
     node = staging.extract(staging.begin());
   }
+#ifdef VELK_MANIFEST_TEST_HOOKS
   if (const detail::MissHook hook = miss_hook.load(std::memory_order_relaxed)) hook();
+#endif
+
+  // The first insertion of all makes the map; it too is allocated before the lock is taken, and
+  // dropped after it is released when another call made the map meanwhile.
+  std::unique_ptr<ManifestMap> fresh_map = map_exists ? nullptr : std::make_unique<ManifestMap>();
 
   auto write = MANIFESTS.lock.write();
-  if (MANIFESTS.entries == nullptr) MANIFESTS.entries = new ManifestMap();
-  {
+  if (MANIFESTS.entries == nullptr) MANIFESTS.entries = fresh_map.release();
+  if (const auto existing = MANIFESTS.entries->find(std::string_view(path));
+      existing != MANIFESTS.entries->end()) {
     // Whatever another call stored for this path since the miss is replaced, without comparing
-    // times: the later insertion wins. The replaced record dies here, under the write lock, so
-    // never while a function is using it.
-    ManifestMap::node_type replaced;
-    if (const auto existing = MANIFESTS.entries->find(std::string_view(path));
-        existing != MANIFESTS.entries->end()) {
-      replaced = MANIFESTS.entries->extract(existing);
-    }
+    // times: the later insertion wins. The entry keeps its key; the replaced record dies here,
+    // under the write lock, so never while a function is using it.
+    VelkManifest replaced = std::exchange(existing->second, std::move(node.mapped()));
+  } else {
     MANIFESTS.entries->insert(std::move(node));
   }
   // No writer can come in between the insertion and this lookup, so it finds this call's record.

@@ -92,17 +92,13 @@ extern template syntax::PathSegment VelkManifest::parse_str(std::string_view);
 template <class Function>
 std::invoke_result_t<Function, const VelkManifest&> VelkManifest::shared(Function function) {
   using Result = std::invoke_result_t<Function, const VelkManifest&>;
+  // An entry is reachable only inside the function, under the read lock: a reference returned
+  // out of it could outlive the entry.
+  static_assert(!std::is_reference_v<Result>, "the function must return a value, not a reference");
   // The function is consumed: called once, as an rvalue.
   if constexpr (std::is_void_v<Result>) {
     auto call = [&](const VelkManifest& manifest) { std::invoke(std::move(function), manifest); };
     detail::shared_with(detail::ManifestFunctionRef::to(call));
-  } else if constexpr (std::is_reference_v<Result>) {
-    std::remove_reference_t<Result>* result = nullptr;
-    auto call = [&](const VelkManifest& manifest) {
-      result = &std::invoke(std::move(function), manifest);
-    };
-    detail::shared_with(detail::ManifestFunctionRef::to(call));
-    return static_cast<Result>(*result);
   } else {
     std::optional<Result> result;
     auto call = [&](const VelkManifest& manifest) {
@@ -114,13 +110,15 @@ std::invoke_result_t<Function, const VelkManifest&> VelkManifest::shared(Functio
   }
 }
 
+#ifdef VELK_MANIFEST_TEST_HOOKS
 namespace detail {
 
-// Test only: called on every miss after the manifest was read and before the write lock is
+// Test builds only: called on every miss after the manifest was read and before the write lock is
 // taken, so that a test can make two misses meet there. Null (the default) does nothing.
 using MissHook = void (*)();
 void set_miss_hook_for_testing(MissHook hook);
 
 } // namespace detail
+#endif
 
 } // namespace velk

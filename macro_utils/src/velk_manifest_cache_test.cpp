@@ -90,8 +90,8 @@ TEST_F(ManifestCache, AnyChangeOfTheTimeRereadsTheFile) {
     const Observed reread = observe();
     EXPECT_EQ(reread.text, text);
     EXPECT_EQ(reread.stored_time, time);
-    EXPECT_NE(reread.record, previous.record) << "the entry must be a new record";
-    EXPECT_EQ(observe().record, reread.record) << "the new entry must be cached in turn";
+    EXPECT_NE(reread.root, previous.root) << "the entry must hold a newly parsed document";
+    EXPECT_EQ(observe().root, reread.root) << "the new entry must be cached in turn";
     // Back to the time before: a change again, read again.
     put("back = true\n", previous.stored_time);
     EXPECT_EQ(observe().text, "back = true\n");
@@ -253,10 +253,10 @@ TEST_F(ManifestCache, TwoCallsMissingAtOnceEachUseTheRecordTheyInserted) {
   second_thread.join();
   detail::set_miss_hook_for_testing(nullptr);
 
-  EXPECT_NE(first.record, second.record) << "both calls must have read and inserted";
+  EXPECT_NE(first.root, second.root) << "both calls must have read and inserted";
   EXPECT_EQ(first.text, "shared = 1\n");
   EXPECT_EQ(second.text, "shared = 1\n");
-  EXPECT_EQ(observe().record, second.record) << "the later insertion must be the entry";
+  EXPECT_EQ(observe().root, second.root) << "the later insertion must be the entry";
 }
 
 } // namespace

@@ -121,7 +121,7 @@ struct NameCase {
   std::string requested;
   std::string manifest;
   std::optional<std::string> maybe; // written; absent: none, or the panic below
-  std::optional<std::string> path;  // get_path, written; absent: it panics with unwrap
+  std::string path;                 // get_path, written
 };
 
 TEST(CratePath, TheRequestedNameIsLookedUpAsGivenAndWrittenWithUnderscores) {
@@ -151,7 +151,7 @@ TEST(CratePath, TheRequestedNameIsLookedUpAsGivenAndWrittenWithUnderscores) {
     if (maybe) {
       EXPECT_EQ(written(*maybe), *c.maybe);
     }
-    EXPECT_EQ(written(manifest.get_path(c.requested)), *c.path);
+    EXPECT_EQ(written(manifest.get_path(c.requested)), c.path);
   }
 }
 

@@ -41,6 +41,10 @@ public:
   WriteGuard write();
 
   bool is_poisoned() const { return poisoned_.load(std::memory_order_relaxed); }
+  // Whether a writer is blocked waiting for the lock; a snapshot, for tests.
+  bool has_waiting_writer() const {
+    return (state_.load(std::memory_order_relaxed) & writer_waits) != 0;
+  }
 
 private:
   static constexpr std::uint32_t writer_holds = 1u << 31;

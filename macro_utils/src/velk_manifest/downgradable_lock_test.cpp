@@ -65,7 +65,9 @@ TEST(DowngradableLock, DowngradeLetsNoWriterIn) {
       auto guard = lock.write();
       value = 2;
     });
-    while (!writer_started)
+    // The writer must be blocked on the lock before the downgrade, or a downgrade that frees the
+    // lock for a moment could go unnoticed.
+    while (!writer_started || !lock.has_waiting_writer())
       std::this_thread::yield();
     value = 1;
     auto read = std::move(write).downgrade();

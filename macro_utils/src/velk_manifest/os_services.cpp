@@ -29,7 +29,7 @@ constexpr std::array error_kinds{
     ErrorKindName{ECONNREFUSED, "ConnectionRefused"},
     ErrorKindName{ECONNRESET, "ConnectionReset"},
     ErrorKindName{EDEADLK, "Deadlock"},
-    ErrorKindName{EDQUOT, "FilesystemQuotaExceeded"},
+    ErrorKindName{EDQUOT, "QuotaExceeded"},
     ErrorKindName{EEXIST, "AlreadyExists"},
     ErrorKindName{EFBIG, "FileTooLarge"},
     ErrorKindName{EHOSTUNREACH, "HostUnreachable"},
@@ -173,7 +173,8 @@ std::string debug_form(const OsError& error) {
   out += ", kind: ";
   out += os_error_kind_name(error.code);
   out += ", message: ";
-  out += rust_debug_string(message);
+  // Rust reads the system's text lossily, as a path's display form is made.
+  out += rust_debug_string(display_form(message));
   out += " }";
   return out;
 }
@@ -209,7 +210,9 @@ bool is_valid_utf8(std::string_view bytes) {
 }
 
 std::optional<std::string> environment_variable(const char* name) {
-  // Copied out at once: the pointer that getenv returns is invalidated by a later setenv.
+  // Copied out at once: the pointer that getenv returns is invalidated by a later setenv. C++
+  // has no environment lock to share with the host, so the process must not change the
+  // environment while expansions run (the library itself never does).
   const char* value = std::getenv(name);
   if (value == nullptr) return std::nullopt;
   return std::string(value);
@@ -228,7 +231,10 @@ bool file_exists(const std::string& path) {
 }
 
 std::optional<std::string> read_utf8_file(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR); // a signal is no reason to call the file unreadable
   if (fd < 0) return std::nullopt;
   struct FileCloser {
     int fd;
