@@ -42,6 +42,8 @@ TEST(FqStd, EachValueAppendsItsNineTokensToAnEmptyStream) {
   tokens::append(clone, FQClone{});
   tokens::append(send, FQSend{});
   tokens::append(sync, FQSync{});
+  EXPECT_EQ(clone.size(), 9u);
+  EXPECT_EQ(send.size(), 9u);
   EXPECT_EQ(sync.size(), 9u);
   expect_path(clone, 0, "clone", "Clone");
   expect_path(send, 0, "marker", "Send");

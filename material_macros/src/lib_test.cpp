@@ -1,6 +1,5 @@
-#include "material_macros/src/lib.hpp"
-
 #include "macro_utils/src/velk_manifest_test_support.hpp"
+#include "material_macros/src/lib.hpp"
 #include "platform/tokens/lexer.hpp"
 #include "platform/tokens/printer.hpp"
 #include "platform/tokens/quote.hpp"
@@ -17,10 +16,14 @@ tokens::TokenStream lex(std::string_view text) {
   return std::get<tokens::TokenStream>(tokens::lex(text));
 }
 
-std::string text_of(const tokens::TokenStream& stream) { return tokens::to_string(stream); }
+std::string text_of(const tokens::TokenStream& stream) {
+  return tokens::to_string(stream);
+}
 
 int misses = 0;
-void count_miss() { ++misses; }
+void count_miss() {
+  ++misses;
+}
 
 class EntryPointTest : public PackageTest {
 protected:
@@ -84,6 +87,30 @@ TEST_F(EntryPointTest, BothDerivesOnOneItemAreTwoIndependentCalls) {
       << draw;
 }
 
+// The segments appended to the crate path, `labels` and the trait with their separators, are at
+// the call site whatever the spans of the item; the item's identifier keeps its own.
+TEST_F(EntryPointTest, TheTraitPathIsAtTheCallSiteWhateverTheItemsSpans) {
+  write_manifest("", "[dependencies]\nvelk_material = \"1\"\n");
+  set_variable(dir_);
+  // Every token of the item as the compiler hands it: each with a span of its own.
+  tokens::TokenStream item = lex("pub struct Unit;");
+  std::uint32_t handle = 0;
+  for (tokens::TokenTree& tree : item.trees)
+    tree.set_span(tokens::Span::compiler(++handle));
+
+  const tokens::TokenStream output = derive_shader_label(item);
+  const tokens::TokenStream& block = output.trees.at(5).group()->stream;
+  // `extern crate alloc ;` then `impl`, then the trait path's seven tokens, then `for Unit`.
+  ASSERT_TRUE(text_of(block).starts_with(
+      "extern crate alloc ; impl velk_material :: labels :: ShaderLabel for Unit where"))
+      << text_of(block);
+  for (std::size_t at = 5; at < 12; ++at) {
+    EXPECT_TRUE(block.trees[at].span().is_call_site()) << "trait path token " << at - 5;
+  }
+  EXPECT_TRUE(block.trees[12].is_ident("for"));
+  EXPECT_EQ(block.trees[13].span(), tokens::Span::compiler(3)) << "the item's identifier";
+}
+
 // The crate path is resolved before the item's kind is looked at.
 TEST_F(EntryPointTest, UnionsNeedTheBuildEnvironmentToo) {
   ::unsetenv("CARGO_MANIFEST_DIR");
@@ -102,7 +129,8 @@ TEST_F(EntryPointTest, TheMaterialCratePathIsAtTheCallSite) {
   set_variable(dir_);
   const tokens::TokenStream path = tokens::tokens_of(velk_material_path());
   EXPECT_EQ(text_of(path), ":: velk :: material");
-  for (const tokens::TokenTree& tree : path) EXPECT_TRUE(tree.span().is_call_site());
+  for (const tokens::TokenTree& tree : path)
+    EXPECT_TRUE(tree.span().is_call_site());
 }
 
 } // namespace
