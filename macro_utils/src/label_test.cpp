@@ -97,6 +97,9 @@ INSTANTIATE_TEST_SUITE_P(
         // keeps its own comma.
         LabelCase{"struct S<T, 'a> (&'a T);", "ShaderLabel", shader,
                   implementation(header("impl<'a, T, > TRAIT for S<'a, T, > where BOUND"), shader)},
+        // A bare colon is dropped from the header for lifetimes as for types.
+        LabelCase{"struct S<'a:, T:>(&'a T);", "ShaderLabel", shader,
+                  implementation(header("impl<'a, T> TRAIT for S<'a, T> where BOUND"), shader)},
         LabelCase{"struct S<> {}", "ShaderLabel", shader,
                   implementation(header("impl TRAIT for S where BOUND"), shader)},
         LabelCase{"struct S<T> where T: Copy { a: T }", "ShaderLabel", shader,

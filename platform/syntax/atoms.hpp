@@ -2,16 +2,26 @@
 
 #include "platform/tokens/token_stream.hpp"
 
+#include <optional>
 #include <string_view>
 
 namespace velk::syntax {
 
 // The small token groupings the tree keeps as they were written.
 
-// `'a`: a joint apostrophe and the identifier after it.
+// The delimiters of a group whose contents the tree holds parsed: printing rebuilds the group
+// around the printed contents with this delimiter and span.
+struct Delimiters {
+  tokens::Delimiter delimiter = tokens::Delimiter::Parenthesis;
+  tokens::Span span;
+};
+
+// `'a`: a joint apostrophe and the identifier after it. A macro's `$l:lifetime` fragment comes
+// as an invisible group holding the lifetime alone: `group` keeps it for printing.
 struct Lifetime {
   tokens::Punct apostrophe;
   tokens::Ident ident;
+  std::optional<Delimiters> group = std::nullopt;
 };
 
 // `::`: a joint `:` and the `:` after it. A separator that the library inserts is at the call
@@ -25,13 +35,6 @@ struct PathSep {
 struct RArrow {
   tokens::Punct first;
   tokens::Punct second;
-};
-
-// The delimiters of a group whose contents the tree holds parsed: printing rebuilds the group
-// around the printed contents with this delimiter and span.
-struct Delimiters {
-  tokens::Delimiter delimiter = tokens::Delimiter::Parenthesis;
-  tokens::Span span;
 };
 
 // Strict and reserved keywords of the 2018 and later editions: never an identifier unless raw.

@@ -74,8 +74,8 @@ std::optional<BoundLifetimes> parse_bound_lifetimes(Parser& parser) {
 bool peek_bound_start(Parser& parser) {
   const auto* token = parser.cursor.token();
   return parser.cursor.lifetime() || is_punct(token, '?') || is_keyword_token(token, "for") ||
-         parser.cursor.group(Delimiter::Parenthesis) || is_keyword_token(token, "use") ||
-         peek_path_start(parser);
+         parser.cursor.group(Delimiter::Parenthesis) || parser.cursor.group(Delimiter::None) ||
+         is_keyword_token(token, "use") || peek_path_start(parser);
 }
 
 namespace {
@@ -118,7 +118,10 @@ TypeParamBound parse_bound(Parser& parser) {
   if (parser.peek_lifetime()) return {parser.expect_lifetime()};
   if (parser.peek_keyword("use") && is_punct(parser.cursor.peek(1), '<'))
     return {parse_precise_capture(parser)};
-  if (auto group = parser.cursor.group(Delimiter::Parenthesis)) {
+  // `(Trait)`, or a macro's `$b:path` fragment, which comes as an invisible group.
+  auto group = parser.cursor.group();
+  if (group && (group->value.delimiter == Delimiter::Parenthesis ||
+                group->value.delimiter == Delimiter::None)) {
     Parser inner = parser.nested(group->value);
     TraitBound bound = parse_trait_bound(inner);
     inner.expect_end();

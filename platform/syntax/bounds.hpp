@@ -25,7 +25,8 @@ struct BoundLifetimes {
   tokens::Punct gt;
 };
 
-// `?Sized`, `for<'a> Fn(&'a T)`, `Trait`, or one of these in parentheses.
+// `?Sized`, `for<'a> Fn(&'a T)`, `Trait`, or one of these in parentheses or in an invisible
+// group (a macro's `$b:path`): `paren` keeps that group.
 struct TraitBound {
   std::optional<Delimiters> paren;
   std::optional<tokens::Punct> maybe; // `?`

@@ -148,6 +148,12 @@ std::optional<Cursor::Step<Group>> Cursor::group(Delimiter delimiter) const {
 }
 
 std::optional<CursorLifetimeStep> Cursor::lifetime() const {
+  if (auto group = this->group(Delimiter::None)) {
+    Cursor inner(group->value.stream, group->value.span);
+    auto step = inner.lifetime();
+    if (!step || step->group != nullptr || !step->next.eof()) return std::nullopt;
+    return CursorLifetimeStep{step->apostrophe, step->ident, group->next, &group->value};
+  }
   auto apostrophe = punct();
   if (!apostrophe || apostrophe->value.ch != '\'' || apostrophe->value.spacing != Spacing::Joint)
     return std::nullopt;
@@ -320,7 +326,10 @@ Lifetime Parser::expect_lifetime() {
     fail_expected();
   }
   cursor = lifetime->next;
-  return Lifetime{lifetime->apostrophe, take(lifetime->ident)};
+  std::optional<Delimiters> group;
+  if (lifetime->group != nullptr)
+    group = Delimiters{lifetime->group->delimiter, lifetime->group->span};
+  return Lifetime{lifetime->apostrophe, take(lifetime->ident), group};
 }
 
 Literal Parser::expect_literal() {

@@ -86,7 +86,8 @@ public:
   std::optional<Step<tokens::Literal>> literal() const;
   std::optional<Step<tokens::Group>> group() const;
   std::optional<Step<tokens::Group>> group(tokens::Delimiter delimiter) const;
-  // `'a`: a joint apostrophe followed by an identifier.
+  // `'a`: a joint apostrophe followed by an identifier, or an invisible group holding exactly
+  // that (a macro's `$l:lifetime`), stepped past whole.
   std::optional<CursorLifetimeStep> lifetime() const;
 
   // Token at `offset` from here, if any.
@@ -110,6 +111,8 @@ struct CursorLifetimeStep {
   const tokens::Punct& apostrophe;
   const tokens::Ident& ident;
   Cursor next;
+  // The invisible group around the lifetime, if it came in one.
+  const tokens::Group* group = nullptr;
 };
 
 // The steps every grammar function takes at nearly every token, inline so that they cost a

@@ -227,6 +227,72 @@ TEST(DeriveInput, AcceptsInvisibleGroupsWhereATypeOrAnExpressionStands) {
   EXPECT_TRUE(std::holds_alternative<DeriveInput>(parse<DeriveInput>(discriminant)));
 }
 
+// `stream` with every identifier `LT` made the invisible group the compiler hands a derive for a
+// macro's `$l:lifetime` fragment holding `'a`, and every `BOUND` the one for a `$b:path`
+// fragment holding `Clone`; each group has the span of the identifier it stands for.
+TokenStream with_fragments(TokenStream stream) {
+  for (auto& tree : stream.trees) {
+    if (auto* group = tree.group()) group->stream = with_fragments(std::move(group->stream));
+    const auto* ident = tree.ident();
+    if (ident == nullptr || (ident->text != "LT" && ident->text != "BOUND")) continue;
+    const Span span = ident->span;
+    tree = tokens::TokenTree(tokens::Group{tokens::Delimiter::None,
+                                           lex_text(ident->text == "LT" ? "'a" : "Clone"), span});
+  }
+  return stream;
+}
+
+TEST(DeriveInput, AcceptsLifetimeAndBoundFragmentsInInvisibleGroups) {
+  for (std::string_view text : {
+           "struct S<LT>(&LT u8);",
+           "struct S<LT: 'static, 'b: LT + 'static>(&LT &'b u8);",
+           "struct S(&LT mut u8);",
+           "struct S<T>(T) where T: LT;",
+           "struct S<'a>(&'a u8) where LT: 'a;",
+           "struct S<'a>(Cow<LT, str>);",
+           "struct S<T: BOUND>(T) where T: BOUND;",
+           "struct S<T: ?Sized + BOUND + LT>(Box<dyn BOUND + LT>) where for<'b> &'b T: BOUND;",
+           "struct S<LT, T: BOUND + LT>(&LT T) where T: BOUND, LT: 'static;",
+       }) {
+    const TokenStream input = with_fragments(lex_text(text));
+    auto result = parse<DeriveInput>(input);
+    ASSERT_TRUE(std::holds_alternative<DeriveInput>(result))
+        << text << ": " << std::get<ParseError>(result).message();
+    TokenStream printed;
+    to_tokens(std::get<DeriveInput>(result), printed);
+    EXPECT_EQ(printed, input) << text << "\nprinted: " << dump(printed);
+    // A stream given away yields the same tree.
+    auto consumed = parse<DeriveInput>(TokenStream(input));
+    ASSERT_TRUE(std::holds_alternative<DeriveInput>(consumed)) << text;
+    TokenStream printed_consumed;
+    to_tokens(std::get<DeriveInput>(consumed), printed_consumed);
+    EXPECT_EQ(printed_consumed, input) << text;
+  }
+}
+
+TEST(DeriveInput, ALifetimeFragmentNamesItsLifetimeInTheImplementationHeader) {
+  auto input = std::get<DeriveInput>(
+      parse<DeriveInput>(with_fragments(lex_text("struct S<LT: 'static, T: BOUND>(&LT T);"))));
+  const SplitGenerics split = split_for_impl(input.generics);
+  TokenStream impl_generics;
+  to_tokens(split.impl_generics, impl_generics);
+  EXPECT_EQ(dump(impl_generics), "< ⟦ 'a ⟧ : 'static , T : ⟦ Clone ⟧ >");
+  TokenStream type_generics;
+  to_tokens(split.type_generics, type_generics);
+  EXPECT_EQ(dump(type_generics), "< ⟦ 'a ⟧ , T >");
+}
+
+// An invisible group is a lifetime only when it holds one lifetime and nothing else.
+TEST(DeriveInput, RejectsAnInvisibleGroupThatIsMoreThanALifetime) {
+  for (std::string_view inside : {"'a 'b", "'a +", "'a, T", "a"}) {
+    TokenStream input = lex_text("struct S<>;");
+    auto& params = input.trees;
+    params.insert(params.begin() + 3,
+                  tokens::TokenTree(tokens::Group{tokens::Delimiter::None, lex_text(inside), {}}));
+    EXPECT_TRUE(std::holds_alternative<ParseError>(parse<DeriveInput>(input))) << inside;
+  }
+}
+
 TEST(DeriveInput, SpanJoinsFirstAndLastTokenWhereTheyCanBeJoined) {
   struct Case {
     std::string_view text;

@@ -112,7 +112,11 @@ void append_predicate(WhereClause& clause, WherePredicate predicate) {
 
 void to_tokens(const ImplGenerics& view, TokenStream& out) {
   emit_split(
-      out, *view.generics, [&](const LifetimeParam& param) { emit(out, param); },
+      out, *view.generics,
+      [&](const LifetimeParam& param) {
+        emit_all(out, param.attrs, param.lifetime);
+        if (!param.bounds.empty()) emit_all(out, param.colon, param.bounds);
+      },
       [&](const GenericParam& param) {
         if (const auto* type = std::get_if<TypeParam>(&param.kind)) {
           emit_all(out, type->attrs, type->ident);

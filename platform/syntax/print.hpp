@@ -40,8 +40,15 @@ inline void emit(tokens::TokenStream& out, const tokens::TokenTree& tree) {
   emit_token(out, tree);
 }
 inline void emit(tokens::TokenStream& out, const Lifetime& lifetime) {
-  emit(out, lifetime.apostrophe);
-  emit(out, lifetime.ident);
+  if (!lifetime.group) {
+    emit(out, lifetime.apostrophe);
+    emit(out, lifetime.ident);
+    return;
+  }
+  tokens::TokenStream inner;
+  emit(inner, lifetime.apostrophe);
+  emit(inner, lifetime.ident);
+  out.push_back(tokens::Group{lifetime.group->delimiter, std::move(inner), lifetime.group->span});
 }
 inline void emit(tokens::TokenStream& out, const PathSep& sep) {
   emit(out, sep.first);
