@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/syntax/atoms.hpp"
+#include "platform/syntax/punctuated.hpp"
 #include "platform/tokens/token_stream.hpp"
 
 #include <array>
@@ -288,6 +289,19 @@ Token Parser::take(const Token& token) const {
   // token is not const here and may be moved from.
   if (use_ == StreamUse::Consume) return std::move(const_cast<Token&>(token));
   return token;
+}
+
+// The rest of a comma-separated list, to the end of `parser`, after the first value that `list`
+// already holds: each `,` and the value after it, and a trailing `,`.
+template <class T, class ParseValue>
+void parse_rest_of_comma_list(Parser& parser, Punctuated<T, tokens::Punct>& list,
+                              ParseValue parse_value) {
+  while (auto comma = parser.accept_punct(',')) {
+    list.push_punct(*comma);
+    if (parser.eof()) break;
+    list.push_value(parse_value(parser));
+  }
+  parser.expect_end();
 }
 
 // Runs `grammar` on `parser`, which stands at the start of a whole stream, and requires the

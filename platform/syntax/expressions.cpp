@@ -118,12 +118,7 @@ Expr parse_group_expr(Parser& parser, const Group& group) {
     if (inner.eof()) return {ExprParen{delimiters, Box(std::move(first))}};
     ExprTuple tuple{delimiters, {}};
     tuple.elems.push_value(std::move(first));
-    while (auto comma = inner.accept_punct(',')) {
-      tuple.elems.push_punct(*comma);
-      if (inner.eof()) break;
-      tuple.elems.push_value(parse_expr(inner));
-    }
-    inner.expect_end();
+    parse_rest_of_comma_list(inner, tuple.elems, parse_expr);
     return {std::move(tuple)};
   }
   // Brackets: an array, or `[x; N]`.
@@ -136,12 +131,7 @@ Expr parse_group_expr(Parser& parser, const Group& group) {
     return {ExprRepeat{delimiters, Box(std::move(first)), *semi, Box(std::move(len))}};
   }
   array.elems.push_value(std::move(first));
-  while (auto comma = inner.accept_punct(',')) {
-    array.elems.push_punct(*comma);
-    if (inner.eof()) break;
-    array.elems.push_value(parse_expr(inner));
-  }
-  inner.expect_end();
+  parse_rest_of_comma_list(inner, array.elems, parse_expr);
   return {std::move(array)};
 }
 

@@ -169,12 +169,7 @@ Type parse_group_type(Parser& parser, const Group& group) {
     if (inner.eof()) return {TypeParen{delimiters, Box(std::move(first))}};
     TypeTuple tuple{delimiters, {}};
     tuple.elems.push_value(std::move(first));
-    while (auto comma = inner.accept_punct(',')) {
-      tuple.elems.push_punct(*comma);
-      if (inner.eof()) break;
-      tuple.elems.push_value(parse_type(inner));
-    }
-    inner.expect_end();
+    parse_rest_of_comma_list(inner, tuple.elems, [](Parser& elems) { return parse_type(elems); });
     return {std::move(tuple)};
   }
   case Delimiter::Bracket: {
