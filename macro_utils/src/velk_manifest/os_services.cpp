@@ -1,6 +1,6 @@
 #include "macro_utils/src/velk_manifest/os_services.hpp"
 
-#include "platform/tokens/unicode.hpp"
+#include "platform/tokens/escape.hpp"
 
 #include <array>
 #include <cerrno>
@@ -105,63 +105,9 @@ std::string_view os_error_kind_name(int code) {
 }
 
 std::string rust_debug_string(std::string_view text) {
-  static constexpr char hex_digits[] = "0123456789abcdef";
-  const auto unicode_escape = [](std::string& out, char32_t code_point) {
-    char digits[8];
-    int count = 0;
-    do {
-      digits[count++] = hex_digits[code_point & 0xF];
-      code_point >>= 4;
-    } while (code_point != 0);
-    out += "\\u{";
-    while (count > 0)
-      out += digits[--count];
-    out += '}';
-  };
-  std::string out;
-  out.reserve(text.size() + 2);
-  out += '"';
-  for (std::size_t i = 0; i < text.size();) {
-    const int length = next_sequence(text.substr(i));
-    if (length < 0) { // not valid UTF-8, which a Rust string cannot hold: keep the bytes
-      out.append(text.substr(i, static_cast<std::size_t>(-length)));
-      i += static_cast<std::size_t>(-length);
-      continue;
-    }
-    const char32_t c =
-        tokens::decode_utf8(text.substr(i, static_cast<std::size_t>(length)), 0).code_point;
-    // The order of Rust's `char::escape_debug_ext` as `<str as Debug>` calls it: the named
-    // escapes, then grapheme extenders, then whatever is not printable; `'` stays.
-    switch (c) {
-    case U'\0':
-      out += "\\0";
-      break;
-    case U'\t':
-      out += "\\t";
-      break;
-    case U'\r':
-      out += "\\r";
-      break;
-    case U'\n':
-      out += "\\n";
-      break;
-    case U'\\':
-      out += "\\\\";
-      break;
-    case U'"':
-      out += "\\\"";
-      break;
-    default:
-      if (tokens::is_grapheme_extend(c) || !tokens::is_printable(c)) {
-        unicode_escape(out, c);
-      } else {
-        out.append(text.substr(i, static_cast<std::size_t>(length)));
-      }
-    }
-    i += static_cast<std::size_t>(length);
-  }
-  out += '"';
-  return out;
+  // A Rust string holds valid UTF-8 only: other bytes are read lossily first, as Rust reads the
+  // system's error text. The escapes are those of a string literal the compiler writes.
+  return '"' + tokens::escape_debug(display_form(text), tokens::SingleQuote::Keep) + '"';
 }
 
 std::string debug_form(const OsError& error) {
@@ -173,8 +119,7 @@ std::string debug_form(const OsError& error) {
   out += ", kind: ";
   out += os_error_kind_name(error.code);
   out += ", message: ";
-  // Rust reads the system's text lossily, as a path's display form is made.
-  out += rust_debug_string(display_form(message));
+  out += rust_debug_string(message);
   out += " }";
   return out;
 }

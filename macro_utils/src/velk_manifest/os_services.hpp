@@ -35,7 +35,8 @@ std::string_view os_error_kind_name(int code);
 //   Os { code: 2, kind: NotFound, message: "No such file or directory" }
 std::string debug_form(const OsError& error);
 
-// `text` as a Rust string literal, escaped as Rust's `Debug` for `str` does, quotes included.
+// `text` as a Rust string literal, escaped as Rust's `Debug` for `str` does, quotes included;
+// bytes that are not valid UTF-8 are first read lossily, as in `display_form`.
 std::string rust_debug_string(std::string_view text);
 
 // The display form of a path given as raw bytes: valid UTF-8 unchanged, each maximal
