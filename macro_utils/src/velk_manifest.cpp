@@ -138,8 +138,7 @@ toml::Document VelkManifest::read_manifest(const std::string& path) {
 
 template <class Kind>
 std::optional<Kind> VelkManifest::try_parse_str(std::string_view text) {
-  // The lexer takes well-formed UTF-8 only; anything else cannot lex.
-  if (!is_valid_utf8(text)) return std::nullopt;
+  // Text that is not well-formed UTF-8 is one of the lexer's own refusals.
   auto lexed = tokens::lex(text, tokens::LexOptions{.spans = tokens::SpanMode::CallSite});
   auto* stream = std::get_if<tokens::TokenStream>(&lexed);
   if (stream == nullptr) return std::nullopt;
