@@ -19,6 +19,8 @@ namespace {
 using namespace velk::toml;
 using velk::fuzz::check;
 
+// Written apart from platform/base's validator on purpose, by decoding and range checks rather
+// than lead-byte tables: checked against itself, the reader's validator could not be caught out.
 bool valid_utf8(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {

@@ -1,8 +1,12 @@
 #include "platform/tokens/escape.hpp"
 
+#include "platform/base/utf8.hpp"
 #include "platform/tokens/unicode.hpp"
 
 namespace velk::tokens {
+
+using base::decode_utf8;
+using base::Decoded;
 
 namespace {
 

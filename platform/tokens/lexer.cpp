@@ -1,5 +1,6 @@
 #include "platform/tokens/lexer.hpp"
 
+#include "platform/base/utf8.hpp"
 #include "platform/tokens/escape.hpp"
 #include "platform/tokens/unicode.hpp"
 
@@ -12,6 +13,9 @@
 #include <vector>
 
 namespace velk::tokens {
+
+using base::decode_utf8;
+using base::Decoded;
 
 namespace {
 
@@ -32,8 +36,6 @@ enum class ByteClass : std::uint8_t {
   NonAscii,    // the lead byte of a multi-byte character
 };
 
-constexpr std::string_view punct_chars = "!#$%&*+,-.:;<=>?@^|~";
-
 constexpr std::array<ByteClass, 256> make_byte_classes() {
   std::array<ByteClass, 256> classes{};
   for (char c : std::string_view(" \t\n\v\f\r"))
@@ -45,6 +47,8 @@ constexpr std::array<ByteClass, 256> make_byte_classes() {
   classes['_'] = ByteClass::IdentStart;
   for (int c = '0'; c <= '9'; ++c)
     classes[c] = ByteClass::Digit;
+  // `/` and `'` are punctuation too, but start comments, literals and lifetimes: their own
+  // classes, set after.
   for (char c : punct_chars)
     classes[static_cast<unsigned char>(c)] = ByteClass::Punct;
   classes['/'] = ByteClass::Slash;
@@ -221,10 +225,6 @@ struct Lexer {
   std::size_t close_group(std::size_t at);
 };
 
-bool is_reserved_raw(std::string_view name) {
-  return name == "_" || name == "crate" || name == "self" || name == "super" || name == "Self";
-}
-
 std::string describe_char(std::string_view text, std::size_t at) {
   std::string out = "`";
   out += escape_debug(text.substr(at, decode_utf8(text, at).length));
@@ -287,8 +287,8 @@ LexResult Lexer::run() {
 }
 
 std::size_t Lexer::open_group(std::size_t at) {
-  if (stack.size() >= max_group_depth) {
-    return fail("groups nested deeper than " + std::to_string(max_group_depth), at, at + 1);
+  if (stack.size() >= base::max_group_depth) {
+    return fail("groups nested deeper than " + std::to_string(base::max_group_depth), at, at + 1);
   }
   const char c = text[at];
   const char close = c == '(' ? ')' : c == '[' ? ']' : '}';
@@ -352,7 +352,7 @@ std::size_t Lexer::lex_word(std::size_t begin) {
     if (word == "r" && next == '#' && ident_start_length(end + 1) > 0) {
       const std::size_t name_end = scan_word(end + 1 + ident_start_length(end + 1));
       const std::string_view name = text.substr(end + 1, name_end - end - 1);
-      if (is_reserved_raw(name)) {
+      if (!can_be_raw(name)) {
         return fail("`" + std::string(name) + "` cannot be a raw identifier", begin, name_end);
       }
       // After a raw identifier `#`, `"` and `'` are tokens of their own (`r#let#foo`).
@@ -601,7 +601,7 @@ std::size_t Lexer::lex_quote(std::size_t begin) {
     if (peek(end) == '\'') {
       return fail("character literal may only contain one codepoint", begin, end + 1);
     }
-    if (is_reserved_raw(name)) {
+    if (!can_be_raw(name)) {
       return fail("`" + std::string(name) + "` cannot be a raw lifetime", begin, end);
     }
     add_punct('\'', true, begin, end);
@@ -740,8 +740,8 @@ std::size_t Lexer::lex_slash(std::size_t begin) {
 
 std::size_t Lexer::emit_doc(bool inner, std::size_t begin, std::size_t end,
                             std::size_t content_begin, std::size_t content_end) {
-  if (stack.size() >= max_group_depth) {
-    return fail("groups nested deeper than " + std::to_string(max_group_depth), begin, end);
+  if (stack.size() >= base::max_group_depth) {
+    return fail("groups nested deeper than " + std::to_string(base::max_group_depth), begin, end);
   }
   for (std::size_t i = content_begin; i < content_end; ++i) {
     // A CR LF pair is a line break, read as LF; a CR alone is refused, as rustc refuses it.
@@ -859,8 +859,8 @@ LexResult lex(std::string_view source, LexOptions options) {
     }
   } release{scratch};
   Lexer lexer{.text = source, .mode = options.spans, .flat = scratch};
-  if (const std::size_t bad = find_invalid_utf8(source); bad != npos) {
-    lexer.fail("invalid UTF-8", bad, bad + 1);
+  if (const std::optional<std::size_t> bad = base::find_invalid_utf8(source)) {
+    lexer.fail("invalid UTF-8", *bad, *bad + 1);
     return std::move(*lexer.error);
   }
   return lexer.run();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/base/limits.hpp"
 #include "platform/tokens/token_stream.hpp"
 
 #include <cstddef>
@@ -20,7 +21,7 @@
 // - Comments and whitespace are skipped. Doc comments become attributes as rustc makes them:
 //   `/// x` is `#` `[doc = " x"]`, `//!` and `/*! */` are `#` `!` `[...]`, every token with the
 //   span of the comment and the literal escaped as rustc escapes it.
-// - Delimiters are matched into groups on an explicit stack; more than max_group_depth nested
+// - Delimiters are matched into groups on an explicit stack; more than base::max_group_depth nested
 //   groups is an error, as is every other fault: the first one in the text is reported.
 // - Reserved prefixes (`a"x"`, `a#b`, `'a#b`) are errors, as in edition 2021; a leading byte
 //   order mark or shebang line is not removed.
@@ -43,8 +44,6 @@ struct LexOptions {
 };
 
 using LexResult = std::variant<TokenStream, LexError>;
-
-inline constexpr std::size_t max_group_depth = 256;
 
 // Lexes a whole text (at most 4 GiB: spans hold 32-bit offsets) that must be well-formed UTF-8.
 LexResult lex(std::string_view source, LexOptions options = {});

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-// Expected tokens below were checked against the token trees rustc itself makes of the same
-// text (shared/tools/rust-tokens).
+// Expected tokens below are the token trees rustc itself makes of the same text (as a derive
+// sees them, or as `TokenStream::from_str` gives them).
 namespace velk::tokens {
 namespace {
 
@@ -371,6 +371,7 @@ TEST(Lexer, TooManyHashesIsAnError) {
 }
 
 TEST(Lexer, NestingDeeperThanTheLimitIsAnError) {
+  using base::max_group_depth;
   const auto nested = [](std::size_t depth) {
     return std::string(depth, '(') + "x" + std::string(depth, ')');
   };

@@ -1,5 +1,6 @@
 #include "platform/tokens/quote.hpp"
 
+#include "platform/base/utf8.hpp"
 #include "platform/tokens/lexer.hpp"
 #include "platform/tokens/unicode.hpp"
 
@@ -8,6 +9,9 @@
 #include <string>
 
 namespace velk::tokens {
+
+using base::decode_utf8;
+using base::Decoded;
 
 namespace {
 
@@ -23,7 +27,7 @@ bool is_ascii_identifier_text(std::string_view text) {
 bool is_identifier_text(std::string_view text) {
   // The names the library writes are ASCII: they are checked without decoding.
   if (is_ascii_identifier_text(text)) return true;
-  if (text.empty() || find_invalid_utf8(text) != std::string_view::npos) return false;
+  if (text.empty() || !base::is_valid_utf8(text)) return false;
   Decoded decoded = decode_utf8(text, 0);
   if (decoded.code_point != '_' && !is_xid_start(decoded.code_point)) return false;
   for (std::size_t at = decoded.length; at < text.size(); at += decoded.length) {
@@ -31,10 +35,6 @@ bool is_identifier_text(std::string_view text) {
     if (!is_xid_continue(decoded.code_point)) return false;
   }
   return true;
-}
-
-bool is_punct_char(char ch) {
-  return std::string_view("!#$%&'*+,-./:;<=>?@^|~").find(ch) != std::string_view::npos;
 }
 
 using Values = std::initializer_list<Template::Binding>;
@@ -54,7 +54,8 @@ const Template::Binding& value_of(Values values, std::string_view name) {
   return *value;
 }
 
-// Template trees are ours, lexed with at most max_group_depth levels, so recursion is bounded.
+// Template trees are ours, lexed with at most base::max_group_depth levels, so recursion is
+// bounded.
 void expand_into(const TokenStream& tokens, Values values, Span span, TokenStream& out) {
   const std::vector<TokenTree>& trees = tokens.trees;
   // The values' trees are known only as they write themselves, so the level is given room for
@@ -111,8 +112,7 @@ Ident format_ident(std::string_view text, Span span) {
   if (!is_identifier_text(name)) {
     throw std::invalid_argument("`" + std::string(text) + "` is not a valid identifier");
   }
-  if (raw &&
-      (name == "_" || name == "crate" || name == "self" || name == "super" || name == "Self")) {
+  if (raw && !can_be_raw(name)) {
     throw std::invalid_argument("`" + std::string(name) + "` cannot be a raw identifier");
   }
   return Ident{std::string(name), raw, span};

@@ -23,6 +23,19 @@ struct Ident {
   friend bool operator==(const Ident&, const Ident&) = default;
 };
 
+// Whether `name` may follow `r#`: the path keywords and `_` cannot, as raw identifiers or as raw
+// lifetimes.
+inline bool can_be_raw(std::string_view name) {
+  return name != "_" && name != "crate" && name != "self" && name != "super" && name != "Self";
+}
+
+// The characters a punct can be, in ASCII order.
+inline constexpr std::string_view punct_chars = "!#$%&'*+,-./:;<=>?@^|~";
+
+inline bool is_punct_char(char ch) {
+  return punct_chars.find(ch) != std::string_view::npos;
+}
+
 // One punctuation character. A multi-character operator is several puncts, Joint on every
 // character but the last.
 struct Punct {

@@ -5,12 +5,13 @@
 // wherever it turns up the code asks at_end() whether it is the sentinel or a (refused) NUL byte
 // of the text.
 
+#include "platform/base/limits.hpp"
+#include "platform/base/utf8.hpp"
 #include "platform/toml/characters.hpp"
 #include "platform/toml/datetime.hpp"
 #include "platform/toml/document.hpp"
 #include "platform/toml/number.hpp"
 #include "platform/toml/storage.hpp"
-#include "platform/toml/utf8.hpp"
 
 #include <cstring>
 #include <new>
@@ -19,10 +20,6 @@
 
 namespace velk::toml::detail {
 namespace {
-
-// Arrays, inline tables, headers and dotted keys may nest this deep below the root table. The
-// parser recurses only into arrays and inline tables, so this also bounds its stack use.
-constexpr std::uint32_t kMaxDepth = 256;
 
 struct Failure {
   const char* at;
@@ -194,9 +191,10 @@ void Parser::skip_blanks_comments_and_newlines() {
 }
 
 void Parser::skip_utf8() {
-  const std::size_t length = utf8_sequence_length(p_, end_);
-  if (length == 0) fail(p_, "invalid UTF-8");
-  p_ += length;
+  const base::Utf8Sequence sequence =
+      base::utf8_sequence({p_, static_cast<std::size_t>(end_ - p_)});
+  if (!sequence.well_formed) fail(p_, "invalid UTF-8");
+  p_ += sequence.length;
 }
 
 // ---- Keys, headers and key/value pairs -----------------------------------------------------
@@ -222,7 +220,9 @@ void Parser::parse_key() {
   for (;;) {
     const char* at = p_;
     key_.push_back({parse_simple_key(), at});
-    if (key_.size() > kMaxDepth) fail(at, "a key of more than 256 parts");
+    if (key_.size() > base::max_toml_depth) {
+      fail(at, "a key of more than " + std::to_string(base::max_toml_depth) + " parts");
+    }
     skip_whitespace();
     if (*p_ != '.') return;
     ++p_;
@@ -622,9 +622,9 @@ void Parser::parse_escape() {
     code_point = code_point * 16 + digit;
     ++p_;
   }
-  if (!is_scalar_value(code_point))
+  if (!base::is_scalar_value(code_point))
     fail(backslash, "escape is not a Unicode scalar value (a surrogate or above U+10FFFF)");
-  append_utf8(code_point, scratch_);
+  base::append_utf8(scratch_, code_point);
 }
 
 std::string_view Parser::parse_literal_string() {
@@ -699,7 +699,10 @@ std::string_view Parser::parse_multiline_literal_string() {
 // ---- Storage -------------------------------------------------------------------------------
 
 Item* Parser::new_item(Kind kind, std::uint32_t depth, const char* at) {
-  if (depth > kMaxDepth) fail(at, "nested more than 256 levels deep");
+  // The parser recurses only into arrays and inline tables, so this bounds its stack use too.
+  if (depth > base::max_toml_depth) {
+    fail(at, "nested more than " + std::to_string(base::max_toml_depth) + " levels deep");
+  }
   void* place = storage_.memory.allocate(sizeof(Item), alignof(Item));
   Item* item = new (place) Item();
   item->kind_ = kind;

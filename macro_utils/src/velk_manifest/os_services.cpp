@@ -1,5 +1,6 @@
 #include "macro_utils/src/velk_manifest/os_services.hpp"
 
+#include "platform/base/utf8.hpp"
 #include "platform/tokens/escape.hpp"
 
 #include <array>
@@ -62,39 +63,6 @@ constexpr std::array error_kinds{
     ErrorKindName{EWOULDBLOCK, "WouldBlock"},
 };
 
-// The length of the well-formed UTF-8 sequence at the start of `bytes`, or, when it does not
-// start with one, the negated length of its maximal ill-formed subpart (at least one byte): the
-// longest prefix of a well-formed sequence, or the first byte alone when no sequence starts
-// there (Unicode, "U+FFFD Substitution of Maximal Subparts").
-int next_sequence(std::string_view bytes) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-  const unsigned char lead = byte(0);
-  if (lead < 0x80) return 1;
-  int length = 0;
-  unsigned char second_low = 0x80;
-  unsigned char second_high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) second_low = 0xA0;  // no overlong forms
-    if (lead == 0xED) second_high = 0x9F; // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) second_low = 0x90;  // no overlong forms
-    if (lead == 0xF4) second_high = 0x8F; // nothing above U+10FFFF
-  } else {
-    return -1;
-  }
-  for (int i = 1; i < length; ++i) {
-    if (static_cast<std::size_t>(i) >= bytes.size()) return -i;
-    const unsigned char low = i == 1 ? second_low : 0x80;
-    const unsigned char high = i == 1 ? second_high : 0xBF;
-    if (byte(i) < low || byte(i) > high) return -i;
-  }
-  return length;
-}
-
 } // namespace
 
 std::string_view os_error_kind_name(int code) {
@@ -125,33 +93,7 @@ std::string debug_form(const OsError& error) {
 }
 
 std::string display_form(std::string_view path) {
-  std::string out;
-  out.reserve(path.size());
-  for (std::size_t i = 0; i < path.size();) {
-    const int length = next_sequence(path.substr(i));
-    if (length > 0) {
-      out.append(path.substr(i, static_cast<std::size_t>(length)));
-      i += static_cast<std::size_t>(length);
-    } else {
-      out += "\xEF\xBF\xBD"; // U+FFFD
-      i += static_cast<std::size_t>(-length);
-    }
-  }
-  return out;
-}
-
-bool is_valid_utf8(std::string_view bytes) {
-  for (std::size_t i = 0; i < bytes.size();) {
-    // Runs of ASCII, the common case for a manifest, skip the sequence decoder.
-    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
-      ++i;
-      continue;
-    }
-    const int length = next_sequence(bytes.substr(i));
-    if (length < 0) return false;
-    i += static_cast<std::size_t>(length);
-  }
-  return true;
+  return base::replace_invalid_utf8(path);
 }
 
 std::optional<std::string> environment_variable(const char* name) {
@@ -202,7 +144,7 @@ std::optional<std::string> read_utf8_file(const std::string& path) {
     if (count == 0) break;
     text.append(buffer, static_cast<std::size_t>(count));
   }
-  if (!is_valid_utf8(text)) return std::nullopt;
+  if (!base::is_valid_utf8(text)) return std::nullopt;
   text.shrink_to_fit();
   return text;
 }

@@ -43,9 +43,6 @@ std::string rust_debug_string(std::string_view text);
 // ill-formed subsequence replaced by one U+FFFD (as Rust's `String::from_utf8_lossy`).
 std::string display_form(std::string_view path);
 
-// Whether `bytes` is well-formed UTF-8.
-bool is_valid_utf8(std::string_view bytes);
-
 // A copy of the environment variable's value, byte for byte; absent when it is not set.
 std::optional<std::string> environment_variable(const char* name);
 

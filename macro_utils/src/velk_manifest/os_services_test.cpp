@@ -12,40 +12,13 @@
 namespace velk {
 namespace {
 
-struct DisplayCase {
-  std::string bytes;
-  std::string shown;
-};
-
-// The cases of the Unicode Standard's own table for maximal subparts (chapter 3, "U+FFFD
-// Substitution of Maximal Subparts"), and the classes of ill-formed input around them.
+// The display form is the lossy reading of the bytes (platform/base tests each class of
+// ill-formed input).
 TEST(DisplayForm, ReplacesEachMaximalSubpartByOneReplacementCharacter) {
   const std::string fffd = "\xEF\xBF\xBD";
-  const DisplayCase cases[] = {
-      {"", ""},
-      {"/tmp/pkg/Cargo.toml", "/tmp/pkg/Cargo.toml"},
-      {"caf\xC3\xA9/\xF0\x9F\xA6\x80", "caf\xC3\xA9/\xF0\x9F\xA6\x80"}, // valid, kept as is
-      {"a\xFF"
-       "b",
-       "a" + fffd + "b"},                              // never a lead byte
-      {"\x80\x80", fffd + fffd},                       // lone continuations
-      {"\xC0\xAF", fffd + fffd},                       // overlong lead
-      {"\xE0\x80\xAF", fffd + fffd + fffd},            // overlong 3-byte
-      {"\xED\xA0\x80", fffd + fffd + fffd},            // surrogate
-      {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd}, // above U+10FFFF
-      {"\xE1\x80", fffd},                              // truncated, one
-      {"\xF1\x80\x80"
-       "z",
-       fffd + "z"}, // truncated, one
-      {"\xE1\x80\xE2\xF0\x91\x92\xF1\xBF\x41",
-       fffd + fffd + fffd + fffd + "A"}, // Unicode's example
-      {"\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64",
-       "a" + fffd + fffd + fffd + "b" + fffd + "c" + fffd + fffd + "d"}, // Unicode's table 3-8
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(display_form(c.bytes), c.shown) << testing::PrintToString(c.bytes);
-    EXPECT_EQ(is_valid_utf8(c.bytes), c.bytes == c.shown) << testing::PrintToString(c.bytes);
-  }
+  EXPECT_EQ(display_form("/tmp/caf\xC3\xA9/Cargo.toml"), "/tmp/caf\xC3\xA9/Cargo.toml");
+  EXPECT_EQ(display_form("/tmp/caf\xE9/\xE1\x80\xC0\xAF"),
+            "/tmp/caf" + fffd + "/" + fffd + fffd + fffd);
 }
 
 TEST(OsErrorDebugForm, ReadsAsRustPrintsAnOsError) {
