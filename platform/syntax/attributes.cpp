@@ -55,28 +55,26 @@ bool at_outer_attribute(const Cursor& cursor, std::size_t offset) {
 std::vector<Attribute> parse_outer_attributes(Parser& parser) {
   // Counted first, so that the list is allocated once at its size (doc comments make several).
   std::size_t count = 0;
-  while (at_outer_attribute(parser.cursor, 2 * count))
+  while (at_outer_attribute(parser.cursor(), 2 * count))
     ++count;
   std::vector<Attribute> attrs;
   if (count == 0) return attrs;
   attrs.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
-    attrs.push_back(
-        Attribute{*parser.cursor.token()->punct(), parser.take(*parser.cursor.peek(1)->group())});
-    parser.cursor = parser.cursor.advance(2);
+    tokens::Punct pound = parser.take<tokens::Punct>();
+    attrs.push_back(Attribute{pound, parser.take<tokens::Group>()});
   }
   return attrs;
 }
 
 Visibility parse_visibility(Parser& parser) {
-  if (auto group = parser.cursor.group(Delimiter::None)) {
+  if (auto group = parser.cursor().group(Delimiter::None)) {
     const auto& trees = group->value.stream.trees;
     if (trees.empty() || is_keyword_token(&trees[0], "pub")) {
-      Parser inner = parser.nested(group->value);
+      Parser inner = parser.enter_group();
       Visibility visibility = parse_visibility(inner);
       inner.expect_end();
-      visibility.group = delimiters_of(group->value);
-      parser.cursor = group->next;
+      visibility.group = inner.delimiters();
       return visibility;
     }
   }
@@ -85,16 +83,15 @@ Visibility parse_visibility(Parser& parser) {
   if (!pub_token) return visibility;
   visibility.kind = Visibility::Kind::Public;
   visibility.pub_token = std::move(pub_token);
-  auto group = parser.cursor.group(Delimiter::Parenthesis);
+  auto group = parser.cursor().group(Delimiter::Parenthesis);
   if (!group || !is_restriction(group->value)) return visibility;
 
   visibility.kind = Visibility::Kind::Restricted;
-  visibility.paren = delimiters_of(group->value);
-  Parser inner = parser.nested(group->value);
+  Parser inner = parser.enter_group();
+  visibility.paren = inner.delimiters();
   visibility.in_token = inner.accept_keyword("in");
   visibility.path = parse_path(inner, PathStyle::Mod);
   inner.expect_end();
-  parser.cursor = group->next;
   return visibility;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/syntax/bounds.hpp"
 
+#include "platform/syntax/parse_lists.hpp"
 #include "platform/syntax/print.hpp"
 #include "platform/syntax/types.hpp"
 
@@ -37,12 +38,9 @@ void to_tokens(const TypeParamBound& bound, TokenStream& out) {
 
 Punctuated<Lifetime, tokens::Punct> parse_lifetime_bounds(Parser& parser) {
   Punctuated<Lifetime, tokens::Punct> bounds;
-  while (parser.peek_lifetime()) {
-    bounds.push_value(parser.expect_lifetime());
-    auto plus = parser.accept_punct('+');
-    if (!plus) break;
-    bounds.push_punct(*plus);
-  }
+  parse_terminated(
+      parser, bounds, separator('+'), [](Parser& at) { return at.expect_lifetime(); },
+      [](Parser& at) { return !at.peek_lifetime(); });
   return bounds;
 }
 
@@ -56,25 +54,22 @@ LifetimeParam parse_lifetime_param(Parser& parser) {
 }
 
 std::optional<BoundLifetimes> parse_bound_lifetimes(Parser& parser) {
-  if (!is_keyword_token(parser.cursor.token(), "for") || !is_punct(parser.cursor.peek(1), '<'))
+  if (!is_keyword_token(parser.cursor().token(), "for") || !is_punct(parser.cursor().peek(1), '<'))
     return std::nullopt;
   BoundLifetimes lifetimes;
   lifetimes.for_token = parser.expect_keyword("for");
   lifetimes.lt = parser.expect_punct('<');
-  while (!parser.peek_punct('>')) {
-    lifetimes.lifetimes.push_value(parse_lifetime_param(parser));
-    auto comma = parser.accept_punct(',');
-    if (!comma) break;
-    lifetimes.lifetimes.push_punct(*comma);
-  }
+  parse_terminated(parser, lifetimes.lifetimes, separator(','), parse_lifetime_param,
+                   at_punct('>'));
   lifetimes.gt = parser.expect_punct('>');
   return lifetimes;
 }
 
 bool peek_bound_start(Parser& parser) {
-  const auto* token = parser.cursor.token();
-  return parser.cursor.lifetime() || is_punct(token, '?') || is_keyword_token(token, "for") ||
-         parser.cursor.group(Delimiter::Parenthesis) || parser.cursor.group(Delimiter::None) ||
+  const Cursor& cursor = parser.cursor();
+  const auto* token = cursor.token();
+  return cursor.lifetime() || is_punct(token, '?') || is_keyword_token(token, "for") ||
+         cursor.group(Delimiter::Parenthesis) || cursor.group(Delimiter::None) ||
          is_keyword_token(token, "use") || peek_path_start(parser);
 }
 
@@ -96,17 +91,14 @@ PreciseCapture parse_precise_capture(Parser& parser) {
   PreciseCapture capture;
   capture.use_token = parser.expect_keyword("use");
   capture.lt = parser.expect_punct('<');
-  while (!parser.peek_punct('>')) {
-    if (parser.peek_lifetime())
-      capture.params.push_value(parser.expect_lifetime());
-    else if (parser.peek_keyword("Self"))
-      capture.params.push_value(parser.take_any_ident());
-    else
-      capture.params.push_value(parser.expect_ident());
-    auto comma = parser.accept_punct(',');
-    if (!comma) break;
-    capture.params.push_punct(*comma);
-  }
+  parse_terminated(
+      parser, capture.params, separator(','),
+      [](Parser& at) -> std::variant<Lifetime, Ident> {
+        if (at.peek_lifetime()) return at.expect_lifetime();
+        if (at.peek_keyword("Self")) return at.take_any_ident();
+        return at.expect_ident();
+      },
+      at_punct('>'));
   capture.gt = parser.expect_punct('>');
   return capture;
 }
@@ -116,17 +108,16 @@ PreciseCapture parse_precise_capture(Parser& parser) {
 TypeParamBound parse_bound(Parser& parser) {
   Parser::DepthGuard guard(parser);
   if (parser.peek_lifetime()) return {parser.expect_lifetime()};
-  if (parser.peek_keyword("use") && is_punct(parser.cursor.peek(1), '<'))
+  if (parser.peek_keyword("use") && is_punct(parser.cursor().peek(1), '<'))
     return {parse_precise_capture(parser)};
   // `(Trait)`, or a macro's `$b:path` fragment, which comes as an invisible group.
-  auto group = parser.cursor.group();
+  auto group = parser.cursor().group();
   if (group && (group->value.delimiter == Delimiter::Parenthesis ||
                 group->value.delimiter == Delimiter::None)) {
-    Parser inner = parser.nested(group->value);
+    Parser inner = parser.enter_group();
     TraitBound bound = parse_trait_bound(inner);
     inner.expect_end();
-    bound.paren = delimiters_of(group->value);
-    parser.cursor = group->next;
+    bound.paren = inner.delimiters();
     return {std::move(bound)};
   }
   return {parse_trait_bound(parser)};
@@ -140,13 +131,9 @@ Bounds parse_bounds(Parser& parser, bool allow_plus, bool allow_empty) {
     parser.fail_expected();
   }
   bounds.push_value(parse_bound(parser));
-  while (allow_plus) {
-    auto plus = parser.accept_punct('+');
-    if (!plus) break;
-    bounds.push_punct(*plus);
-    if (!peek_bound_start(parser)) break;
-    bounds.push_value(parse_bound(parser));
-  }
+  if (allow_plus)
+    parse_terminated(parser, bounds, separator('+'), parse_bound,
+                     [](Parser& at) { return !peek_bound_start(at); });
   return bounds;
 }
 

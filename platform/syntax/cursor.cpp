@@ -1,5 +1,7 @@
 #include "platform/syntax/cursor.hpp"
 
+#include "platform/tokens/escape.hpp"
+
 #include <algorithm>
 #include <array>
 #include <vector>
@@ -46,30 +48,6 @@ constexpr std::string_view pair_name(char first, char second) {
   if (first == '.' && second == '.') return "`..`";
   if (first == '=' && second == '=') return "`==`";
   return "operator";
-}
-
-void append_escaped_debug(std::string& out, std::string_view text) {
-  for (char c : text) {
-    switch (c) {
-    case '"':
-      out += "\\\"";
-      break;
-    case '\\':
-      out += "\\\\";
-      break;
-    case '\n':
-      out += "\\n";
-      break;
-    case '\r':
-      out += "\\r";
-      break;
-    case '\t':
-      out += "\\t";
-      break;
-    default:
-      out += c;
-    }
-  }
 }
 
 } // namespace
@@ -122,7 +100,7 @@ std::string debug_string(const ParseError& error) {
   for (std::size_t i = 0; i < error.messages.size(); ++i) {
     if (i > 0) out += ", ";
     out += "Error(\"";
-    append_escaped_debug(out, error.messages[i].text);
+    out += tokens::escape_debug(error.messages[i].text, tokens::SingleQuote::Keep);
     out += "\")";
   }
   if (list) out += ']';
@@ -178,7 +156,7 @@ bool is_keyword_token(const TokenTree* token, std::string_view keyword) {
 }
 
 void Parser::record(std::string_view description) {
-  const TokenTree* here = cursor.token();
+  const TokenTree* here = cursor_.token();
   if (here != expected_at_ || expected_.empty()) {
     expected_.clear();
     expected_at_ = here;
@@ -205,39 +183,39 @@ void Parser::expected(std::string_view description) {
 }
 
 bool Parser::peek_punct(char ch) {
-  if (is_punct(cursor.token(), ch)) return true;
+  if (is_punct(cursor_.token(), ch)) return true;
   record(punct_names[ch]);
   return false;
 }
 
 bool Parser::peek_punct2(char first, char second) {
-  if (is_joint_punct(cursor.token(), first) && is_punct(cursor.peek(1), second)) return true;
+  if (is_joint_punct(cursor_.token(), first) && is_punct(cursor_.peek(1), second)) return true;
   record(pair_name(first, second));
   return false;
 }
 
 bool Parser::peek_keyword(std::string_view keyword) {
-  if (is_keyword_token(cursor.token(), keyword)) return true;
+  if (is_keyword_token(cursor_.token(), keyword)) return true;
   // Keywords passed here are literals of the grammar functions, so the view outlives the error.
   record(keyword);
   return false;
 }
 
 bool Parser::peek_ident() {
-  auto ident = cursor.ident();
+  auto ident = cursor_.ident();
   if (ident && (ident->value.raw || !is_keyword(ident->value.text))) return true;
   record("identifier");
   return false;
 }
 
 bool Parser::peek_lifetime() {
-  if (cursor.lifetime()) return true;
+  if (cursor_.lifetime()) return true;
   record("lifetime");
   return false;
 }
 
 bool Parser::peek_group(Delimiter delimiter) {
-  if (cursor.group(delimiter)) return true;
+  if (cursor_.group(delimiter)) return true;
   switch (delimiter) {
   case Delimiter::Parenthesis:
     record("parentheses");
@@ -256,29 +234,27 @@ bool Parser::peek_group(Delimiter delimiter) {
 }
 
 bool Parser::peek_literal() {
-  if (cursor.literal()) return true;
+  if (cursor_.literal()) return true;
   record("literal");
   return false;
 }
 
 std::optional<Punct> Parser::accept_punct(char ch) {
   if (!peek_punct(ch)) return std::nullopt;
-  Punct punct = *cursor.token()->punct();
-  cursor = cursor.advance();
+  Punct punct = *cursor_.token()->punct();
+  cursor_ = cursor_.advance();
   return punct;
 }
 
 std::optional<Ident> Parser::accept_keyword(std::string_view keyword) {
   if (!peek_keyword(keyword)) return std::nullopt;
-  Ident ident = take(*cursor.token()->ident());
-  cursor = cursor.advance();
-  return ident;
+  return take<Ident>();
 }
 
 std::optional<PathSep> Parser::accept_path_sep() {
   if (!peek_punct2(':', ':')) return std::nullopt;
-  PathSep sep{*cursor.token()->punct(), *cursor.peek(1)->punct()};
-  cursor = cursor.advance(2);
+  PathSep sep{*cursor_.token()->punct(), *cursor_.peek(1)->punct()};
+  cursor_ = cursor_.advance(2);
   return sep;
 }
 
@@ -294,8 +270,8 @@ PathSep Parser::expect_path_sep() {
 
 RArrow Parser::expect_arrow() {
   if (!peek_punct2('-', '>')) fail_expected();
-  RArrow arrow{*cursor.token()->punct(), *cursor.peek(1)->punct()};
-  cursor = cursor.advance(2);
+  RArrow arrow{*cursor_.token()->punct(), *cursor_.peek(1)->punct()};
+  cursor_ = cursor_.advance(2);
   return arrow;
 }
 
@@ -310,68 +286,98 @@ Ident Parser::expect_ident() {
 }
 
 Ident Parser::take_any_ident() {
-  auto ident = cursor.ident();
+  auto ident = cursor_.ident();
   if (!ident) {
     record("identifier");
     fail_expected();
   }
-  cursor = ident->next;
-  return take(ident->value);
+  return take<Ident>();
 }
 
 Lifetime Parser::expect_lifetime() {
-  auto lifetime = cursor.lifetime();
+  auto lifetime = cursor_.lifetime();
   if (!lifetime) {
     record("lifetime");
     fail_expected();
   }
-  cursor = lifetime->next;
-  std::optional<Delimiters> group;
-  if (lifetime->group != nullptr)
-    group = Delimiters{lifetime->group->delimiter, lifetime->group->span};
-  return Lifetime{lifetime->apostrophe, take(lifetime->ident), group};
+  const TokenTree* at = cursor_.token();
+  cursor_ = lifetime->next;
+  if (lifetime->group == nullptr) {
+    // The apostrophe and the identifier after it.
+    TokenTree* owned = owned_at(at + 1);
+    return Lifetime{lifetime->apostrophe, owned != nullptr
+                                              ? std::move(*std::get_if<Ident>(&owned->value))
+                                              : lifetime->ident};
+  }
+  // An invisible group holding exactly the apostrophe and the identifier.
+  Delimiters group{lifetime->group->delimiter, lifetime->group->span};
+  TokenTree* owned = owned_at(at);
+  return Lifetime{lifetime->apostrophe,
+                  owned != nullptr
+                      ? std::move(*std::get_if<Ident>(&owned->group()->stream.trees[1].value))
+                      : lifetime->ident,
+                  group};
 }
 
 Literal Parser::expect_literal() {
   if (!peek_literal()) fail_expected();
-  Literal literal = take(*cursor.token()->literal());
-  cursor = cursor.advance();
-  return literal;
-}
-
-const Group& Parser::expect_group(Delimiter delimiter) {
-  if (!peek_group(delimiter)) fail_expected();
-  return take_group();
-}
-
-const Group& Parser::take_group() {
-  auto group = cursor.group();
-  if (!group) fail("expected a group");
-  cursor = group->next;
-  return group->value;
+  return take<Literal>();
 }
 
 Group Parser::take_whole_group() {
-  const Group& group = take_group();
-  return take(group);
+  if (!cursor_.group()) fail("expected a group");
+  return take<Group>();
 }
 
 TokenTree Parser::take_token() {
   if (eof()) fail_expected();
-  TokenTree token = take(*cursor.token());
-  cursor = cursor.advance();
-  return token;
+  return take<TokenTree>();
 }
 
-Parser Parser::nested(const Group& group) const {
+Parser Parser::fork() const {
+  return Parser(*this, ForkOf{});
+}
+
+void Parser::commit(Parser&& fork) {
+  assert(fork.begin_ == begin_ && fork.cursor_.remaining() <= cursor_.remaining() &&
+         "commit() takes a fork of this parser that has not gone back");
+  cursor_ = fork.cursor_;
+  depth_ = fork.depth_;
+  expected_at_ = fork.expected_at_;
+  expected_ = std::move(fork.expected_);
+}
+
+void Parser::advance_to(const Cursor& next) {
+  assert(next.remaining() <= cursor_.remaining() && next.end_span() == cursor_.end_span() &&
+         "a parser only steps forward on its own level");
+  cursor_ = next;
+}
+
+Parser Parser::enter_group() {
+  const TokenTree* at = cursor_.token();
+  const Group* group = at != nullptr ? at->group() : nullptr;
+  if (group == nullptr) fail("expected a group");
   if (depth_ >= max_depth) fail("nesting too deep");
   // The end of a group's contents is its closing delimiter; a span made outside the compiler
   // lets us point at that character alone.
-  Span close = group.span;
+  Span close = group->span;
   if (close.kind == tokens::SpanKind::Outside && close.end > close.begin &&
-      group.delimiter != Delimiter::None)
+      group->delimiter != Delimiter::None)
     close = Span::outside(close.end - 1, close.end);
-  return Parser(group.stream, close, depth_ + 1, use_);
+  TokenTree* owned = owned_at(at);
+  cursor_ = cursor_.advance();
+  return Parser(*group, close, depth_ + 1,
+                owned != nullptr ? owned->group()->stream.trees.data() : nullptr);
+}
+
+Parser Parser::enter_group(Delimiter delimiter) {
+  if (!peek_group(delimiter)) fail_expected();
+  return enter_group();
+}
+
+Delimiters Parser::delimiters() const {
+  if (group_ == nullptr) return Delimiters{Delimiter::None, cursor_.end_span()};
+  return Delimiters{group_->delimiter, group_->span};
 }
 
 void Parser::expect_end() {
@@ -382,7 +388,7 @@ void Parser::fail_expected() {
   std::string message;
   const bool at_end = eof();
   if (at_end) message = "unexpected end of input";
-  if (expected_at_ == cursor.token() && !expected_.empty()) {
+  if (expected_at_ == cursor_.token() && !expected_.empty()) {
     message += at_end ? ", expected " : "expected ";
     if (expected_.size() > 1) message += "one of: ";
     for (std::size_t i = 0; i < expected_.size(); ++i) {

@@ -5,10 +5,13 @@
 #include "platform/tokens/token_stream.hpp"
 
 #include <array>
+#include <cassert>
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -41,15 +44,21 @@ std::string debug_string(const ParseError& error);
 template <class T>
 using ParseResult = std::variant<T, ParseError>;
 
-// Parses the whole stream as one T: tokens left after the value are an error. The stream is
-// only read: the tree copies the tokens it keeps, so a caller need not give its stream away, and
-// a stream passed by value would cost a deep copy of every tree before parsing starts.
+// Parses the whole stream as one T: tokens left after the value are an error. The stream is only
+// read: the tree copies the tokens it keeps.
+class Parser;
+// The customisation point of parse<T>: a node type T that a whole stream can hold declares
+// `T parse_node(Parser&, std::type_identity<T>)` beside it, found by argument-dependent lookup.
 template <class T>
+concept Parsable = requires(Parser& parser) {
+  { parse_node(parser, std::type_identity<T>{}) } -> std::same_as<T>;
+};
+template <Parsable T>
 ParseResult<T> parse(const tokens::TokenStream& tokens);
 // The same tree from a stream the caller gives away: the tokens the tree keeps (identifiers,
 // literals, attribute and macro groups kept whole) are moved out of the stream instead of copied.
 // What is left of the stream afterwards is unspecified but can be destroyed.
-template <class T>
+template <Parsable T>
 ParseResult<T> parse(tokens::TokenStream&& tokens);
 
 // A position in a token stream, over the trees of one level. Cheap to copy; each query answers
@@ -151,10 +160,11 @@ enum class StreamUse : std::uint8_t { Borrow, Consume };
 // Grammar functions throw ParseError (the value type above) when the input does not match; only
 // parse<T> catches it, so the functions read as the grammar does.
 //
-// A fork for a trial parse is a copy. A parser that consumes its stream moves a token out only
-// when it takes it and steps past it, and never comes back to a token it has passed; a fork
-// does not consume, since the parser it was copied from may go on from an earlier token than
-// the fork's and must find every token whole.
+// A parser that consumes its stream moves a token out when it takes it and steps past it, and
+// never comes back to a token it has passed: it only ever steps forward. A parser is neither
+// copied nor moved; a trial parse runs on an explicit fork(), which reads without consuming (the
+// parser it came from may go on from an earlier token and must find every token whole) and is
+// kept with commit().
 class Parser {
 public:
   // Nesting beyond this many types, expressions, bounds or groups is refused, so depth never
@@ -162,31 +172,36 @@ public:
   static constexpr unsigned max_depth = 128;
 
   // A parser that reads `stream` and copies what it keeps.
-  Parser(const tokens::TokenStream& stream, tokens::Span end_span, unsigned depth = 0)
-      : cursor(stream, end_span), depth_(depth) {}
-  // A parser that consumes `stream`: the caller gives its tokens away.
+  Parser(const tokens::TokenStream& stream, tokens::Span end_span)
+      : cursor_(stream, end_span), begin_(stream.trees.data()) {}
+  // With StreamUse::Consume, a parser that moves what it keeps out of `stream`: the caller gives
+  // its tokens away, and what is left of them afterwards can only be destroyed.
   Parser(tokens::TokenStream& stream, tokens::Span end_span, StreamUse use)
-      : cursor(stream, end_span), use_(use) {}
+      : cursor_(stream, end_span), begin_(stream.trees.data()),
+        owned_(use == StreamUse::Consume ? stream.trees.data() : nullptr) {}
 
-  // A copy is a fork and only reads (see above); assigning a fork back moves the target to the
-  // fork's position and keeps the target's own use of its stream.
-  Parser(const Parser& other)
-      : cursor(other.cursor), depth_(other.depth_), expected_at_(other.expected_at_),
-        expected_(other.expected_) {}
-  Parser& operator=(const Parser& other) {
-    cursor = other.cursor;
-    depth_ = other.depth_;
-    expected_at_ = other.expected_at_;
-    expected_ = other.expected_;
-    return *this;
+  Parser(const Parser&) = delete;
+  Parser& operator=(const Parser&) = delete;
+
+  // A parser at this one's position, with its expectations and depth, that only reads.
+  Parser fork() const;
+  // Keeps the trial parse of `fork`, a fork of this parser (or of a fork of it) on this level:
+  // this parser moves on to where the fork stands, with the fork's expectations, and goes on
+  // using its stream as before.
+  void commit(Parser&& fork);
+
+  StreamUse stream_use() const {
+    return owned_ != nullptr ? StreamUse::Consume : StreamUse::Borrow;
   }
 
-  StreamUse stream_use() const { return use_; }
+  const Cursor& cursor() const { return cursor_; }
+  // Steps forward to `next`, a cursor at or after this parser's on the same level (one that a
+  // query of cursor() answered).
+  void advance_to(const Cursor& next);
+  void advance(std::size_t count = 1) { advance_to(cursor_.advance(count)); }
 
-  Cursor cursor;
-
-  bool eof() const { return cursor.eof(); }
-  tokens::Span span() const { return cursor.span(); }
+  bool eof() const { return cursor_.eof(); }
+  tokens::Span span() const { return cursor_.span(); }
 
   // Peeks: each records what it looked for when it is not there.
   bool peek_punct(char ch);
@@ -214,19 +229,21 @@ public:
   tokens::Ident take_any_ident();
   Lifetime expect_lifetime();
   tokens::Literal expect_literal();
-  // A group whose contents are parsed in place with nested(): the group stays in the stream.
-  const tokens::Group& expect_group(tokens::Delimiter delimiter);
-  const tokens::Group& take_group();
   // A group the tree keeps whole (a block, a macro's delimited tokens).
   tokens::Group take_whole_group();
   tokens::TokenTree take_token();
-  // `token`, the current token or one just ahead of it that the caller takes and steps past:
-  // moved out of the stream when the parser consumes it, else copied.
+  // The current token, which must be a `Token` (Ident, Punct, Literal, Group or TokenTree),
+  // stepped past: moved out of the stream when this parser consumes it, else copied.
   template <class Token>
-  Token take(const Token& token) const;
+  Token take();
 
-  // A parser over the contents of `group`, one level deeper.
-  Parser nested(const tokens::Group& group) const;
+  // A parser over the contents of the group at the current token, one level deeper, which it
+  // steps past. With a delimiter, a group of another kind or none fails with what was expected.
+  Parser enter_group();
+  Parser enter_group(tokens::Delimiter delimiter);
+  // The delimiter and span of the group this parser reads the contents of (at the top level,
+  // no delimiter and the end span).
+  Delimiters delimiters() const;
   // Fails unless the whole level has been consumed.
   void expect_end();
 
@@ -270,44 +287,63 @@ private:
     std::size_t size_ = 0;
   };
 
-  // A parser over a group of this parser's stream, with this parser's use of it.
-  Parser(const tokens::TokenStream& stream, tokens::Span end_span, unsigned depth, StreamUse use)
-      : cursor(stream, end_span), use_(use), depth_(depth) {}
+  // A parser over the contents of `group`; `owned` is the same trees, writable, when consuming.
+  Parser(const tokens::Group& group, tokens::Span end_span, unsigned depth,
+         tokens::TokenTree* owned)
+      : cursor_(group.stream, end_span), begin_(group.stream.trees.data()), owned_(owned),
+        group_(&group), depth_(depth) {}
 
+  struct ForkOf {};
+  Parser(const Parser& origin, ForkOf)
+      : cursor_(origin.cursor_), begin_(origin.begin_), group_(origin.group_),
+        depth_(origin.depth_), expected_at_(origin.expected_at_), expected_(origin.expected_) {}
+
+  // The writable tree at `at`, one of this level's, when the parser consumes its stream.
+  tokens::TokenTree* owned_at(const tokens::TokenTree* at) const {
+    return owned_ != nullptr ? owned_ + (at - begin_) : nullptr;
+  }
   void record(std::string_view description);
 
-  StreamUse use_ = StreamUse::Borrow;
+  Cursor cursor_;
+  // The first tree of this level: a position's index is its distance from here.
+  const tokens::TokenTree* begin_ = nullptr;
+  // The same trees, writable, when the parser consumes its stream; else null.
+  tokens::TokenTree* owned_ = nullptr;
+  const tokens::Group* group_ = nullptr;
   unsigned depth_ = 0;
   const tokens::TokenTree* expected_at_ = nullptr;
   Expectations expected_;
 };
 
+namespace detail {
 template <class Token>
-Token Parser::take(const Token& token) const {
-  // Only a parser made over a stream its caller gave away consumes (the public constructor takes
-  // that stream as non-const, nested() passes the use on to the stream's own groups), so the
-  // token is not const here and may be moved from.
-  if (use_ == StreamUse::Consume) return std::move(const_cast<Token&>(token));
-  return token;
+Token& token_of(tokens::TokenTree& tree) {
+  if constexpr (std::is_same_v<Token, tokens::TokenTree>)
+    return tree;
+  else
+    return *std::get_if<Token>(&tree.value);
+}
+template <class Token>
+const Token& token_of(const tokens::TokenTree& tree) {
+  if constexpr (std::is_same_v<Token, tokens::TokenTree>)
+    return tree;
+  else
+    return *std::get_if<Token>(&tree.value);
+}
+} // namespace detail
+
+template <class Token>
+Token Parser::take() {
+  const tokens::TokenTree* at = cursor_.token();
+  assert(at != nullptr && "take() needs a current token");
+  cursor_ = cursor_.advance();
+  if (tokens::TokenTree* owned = owned_at(at)) return std::move(detail::token_of<Token>(*owned));
+  return detail::token_of<Token>(*at);
 }
 
-// The rest of a comma-separated list, to the end of `parser`, after the first value that `list`
-// already holds: each `,` and the value after it, and a trailing `,`.
-template <class T, class ParseValue>
-void parse_rest_of_comma_list(Parser& parser, Punctuated<T, tokens::Punct>& list,
-                              ParseValue parse_value) {
-  while (auto comma = parser.accept_punct(',')) {
-    list.push_punct(*comma);
-    if (parser.eof()) break;
-    list.push_value(parse_value(parser));
-  }
-  parser.expect_end();
-}
-
-// Runs `grammar` on `parser`, which stands at the start of a whole stream, and requires the
-// stream to be consumed.
+// Runs `grammar` on `parser` and requires the parser's level to be consumed.
 template <class T, class Grammar>
-ParseResult<T> parse_with(Parser parser, Grammar grammar) {
+ParseResult<T> parse_all(Parser& parser, Grammar& grammar) {
   try {
     T value = grammar(parser);
     parser.expect_end();
@@ -316,16 +352,27 @@ ParseResult<T> parse_with(Parser parser, Grammar grammar) {
     return std::move(error);
   }
 }
-
-// Runs `grammar` on a parser over the whole stream and requires the stream to be consumed.
 template <class T, class Grammar>
 ParseResult<T> parse_all(const tokens::TokenStream& tokens, Grammar grammar) {
-  return parse_with<T>(Parser(tokens, tokens::Span::call_site()), grammar);
+  Parser parser(tokens, tokens::Span::call_site());
+  return parse_all<T>(parser, grammar);
 }
 // As above, moving the tokens the tree keeps out of `tokens`.
 template <class T, class Grammar>
 ParseResult<T> parse_all(tokens::TokenStream&& tokens, Grammar grammar) {
-  return parse_with<T>(Parser(tokens, tokens::Span::call_site(), StreamUse::Consume), grammar);
+  Parser parser(tokens, tokens::Span::call_site(), StreamUse::Consume);
+  return parse_all<T>(parser, grammar);
+}
+
+template <Parsable T>
+ParseResult<T> parse(const tokens::TokenStream& tokens) {
+  return parse_all<T>(tokens,
+                      [](Parser& parser) { return parse_node(parser, std::type_identity<T>{}); });
+}
+template <Parsable T>
+ParseResult<T> parse(tokens::TokenStream&& tokens) {
+  return parse_all<T>(std::move(tokens),
+                      [](Parser& parser) { return parse_node(parser, std::type_identity<T>{}); });
 }
 
 } // namespace velk::syntax

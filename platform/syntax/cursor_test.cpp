@@ -36,7 +36,7 @@ constexpr std::string_view text = R"(#[attr(x)] name "text" { a b })";
 TEST(Parser, AForkOfAConsumingParserLeavesEveryTokenWhole) {
   auto result = parse_all<Taken>(lex_text(text), [](Parser& parser) {
     EXPECT_EQ(parser.stream_use(), StreamUse::Consume);
-    Parser fork = parser;
+    Parser fork = parser.fork();
     EXPECT_EQ(fork.stream_use(), StreamUse::Borrow);
     const Taken by_fork = take_all(fork);
     EXPECT_TRUE(fork.eof());
@@ -56,25 +56,63 @@ TEST(Parser, AForkOfAConsumingParserLeavesEveryTokenWhole) {
   EXPECT_EQ(taken.block_size, 2u);
 }
 
-// Committing a fork's trial parse moves the parser to the fork's position; the parser still
-// consumes what follows.
-TEST(Parser, AssigningAForkBackKeepsTheParsersOwnUseOfItsStream) {
-  auto result = parse_all<std::string>(lex_text("a b"), [](Parser& parser) {
-    Parser fork = parser;
+// Committing a fork's trial parse moves the parser to the fork's position, with what the fork
+// expected there; the parser still consumes what follows, and a fork left uncommitted moves
+// nothing.
+TEST(Parser, CommittingAForkKeepsItsPositionAndTheParsersOwnUseOfItsStream) {
+  auto result = parse_all<std::string>(lex_text("a b c"), [](Parser& parser) {
+    {
+      Parser abandoned = parser.fork();
+      abandoned.expect_ident();
+      abandoned.expect_ident();
+    }
+    Parser fork = parser.fork();
     fork.expect_ident();
-    parser = fork;
+    fork.peek_punct(',');
+    parser.commit(std::move(fork));
     EXPECT_EQ(parser.stream_use(), StreamUse::Consume);
-    return parser.expect_ident().text;
+    EXPECT_FALSE(parser.peek_punct(';'));
+    try {
+      parser.fail_expected();
+    } catch (const ParseError& error) {
+      EXPECT_EQ(error.message(), "expected one of: `,`, `;`");
+    }
+    std::string rest = parser.expect_ident().text;
+    return rest + parser.expect_ident().text;
   });
   ASSERT_TRUE(std::holds_alternative<std::string>(result));
-  EXPECT_EQ(std::get<std::string>(result), "b");
+  EXPECT_EQ(std::get<std::string>(result), "bc");
+}
+
+// Entering a group steps past it and answers its delimiters; a group of another kind is an
+// error naming the expected one.
+TEST(Parser, EnteringAGroupStepsPastItWithItsDelimiters) {
+  auto result = parse_all<std::string>(lex_text("[a] b"), [](Parser& parser) {
+    {
+      Parser look = parser.fork();
+      try {
+        look.enter_group(Delimiter::Parenthesis);
+        ADD_FAILURE() << "a bracket group entered as parentheses";
+      } catch (const ParseError& error) {
+        EXPECT_EQ(error.message(), "expected parentheses");
+      }
+    }
+    Parser inner = parser.enter_group(Delimiter::Bracket);
+    EXPECT_EQ(inner.delimiters().delimiter, Delimiter::Bracket);
+    EXPECT_EQ(inner.delimiters().span, tokens::Span::outside(0, 3));
+    std::string name = inner.expect_ident().text;
+    inner.expect_end();
+    return name + parser.expect_ident().text;
+  });
+  ASSERT_TRUE(std::holds_alternative<std::string>(result))
+      << std::get<ParseError>(result).message();
+  EXPECT_EQ(std::get<std::string>(result), "ab");
 }
 
 // The groups of a consumed stream are consumed too; a borrowed stream is left as it was.
 TEST(Parser, NestedParsersShareTheirParentsUseOfTheStream) {
   auto nested_use = [](Parser& parser) {
-    const tokens::Group& group = parser.expect_group(Delimiter::Parenthesis);
-    Parser inner = parser.nested(group);
+    Parser inner = parser.enter_group(Delimiter::Parenthesis);
     inner.expect_ident();
     inner.expect_end();
     return inner.stream_use();

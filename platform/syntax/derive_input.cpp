@@ -1,5 +1,6 @@
 #include "platform/syntax/derive_input.hpp"
 
+#include "platform/syntax/parse_lists.hpp"
 #include "platform/syntax/print.hpp"
 
 namespace velk::syntax {
@@ -23,28 +24,22 @@ Field parse_field(Parser& parser, bool named) {
   return field;
 }
 
-FieldsNamed parse_named_fields(Parser& parser, const Group& group) {
-  FieldsNamed fields{delimiters_of(group), {}};
-  Parser inner = parser.nested(group);
-  while (!inner.eof()) {
-    fields.named.push_value(parse_field(inner, true));
-    auto comma = inner.accept_punct(',');
-    if (!comma) break;
-    fields.named.push_punct(*comma);
-  }
+// `{ a: A, b: B }`, the parser at the braces.
+FieldsNamed parse_named_fields(Parser& parser) {
+  Parser inner = parser.enter_group(Delimiter::Brace);
+  FieldsNamed fields{inner.delimiters(), {}};
+  parse_terminated(inner, fields.named, separator(','),
+                   [](Parser& at) { return parse_field(at, true); });
   inner.expect_end();
   return fields;
 }
 
-FieldsUnnamed parse_unnamed_fields(Parser& parser, const Group& group) {
-  FieldsUnnamed fields{delimiters_of(group), {}};
-  Parser inner = parser.nested(group);
-  while (!inner.eof()) {
-    fields.unnamed.push_value(parse_field(inner, false));
-    auto comma = inner.accept_punct(',');
-    if (!comma) break;
-    fields.unnamed.push_punct(*comma);
-  }
+// `(A, B)`, the parser at the parentheses.
+FieldsUnnamed parse_unnamed_fields(Parser& parser) {
+  Parser inner = parser.enter_group(Delimiter::Parenthesis);
+  FieldsUnnamed fields{inner.delimiters(), {}};
+  parse_terminated(inner, fields.unnamed, separator(','),
+                   [](Parser& at) { return parse_field(at, false); });
   inner.expect_end();
   return fields;
 }
@@ -53,13 +48,10 @@ Variant parse_variant(Parser& parser) {
   Variant variant;
   variant.attrs = parse_outer_attributes(parser);
   variant.ident = parser.expect_ident();
-  if (auto brace = parser.cursor.group(Delimiter::Brace)) {
-    parser.cursor = brace->next;
-    variant.fields = {parse_named_fields(parser, brace->value)};
-  } else if (auto paren = parser.cursor.group(Delimiter::Parenthesis)) {
-    parser.cursor = paren->next;
-    variant.fields = {parse_unnamed_fields(parser, paren->value)};
-  }
+  if (parser.cursor().group(Delimiter::Brace))
+    variant.fields = {parse_named_fields(parser)};
+  else if (parser.cursor().group(Delimiter::Parenthesis))
+    variant.fields = {parse_unnamed_fields(parser)};
   variant.eq = parser.accept_punct('=');
   if (variant.eq) variant.discriminant = parse_expr(parser);
   return variant;
@@ -68,17 +60,15 @@ Variant parse_variant(Parser& parser) {
 DataStruct parse_struct_body(Parser& parser, tokens::Ident struct_token, Generics& generics) {
   DataStruct data{std::move(struct_token), {}, std::nullopt};
   // A tuple struct writes its where clause after the fields; the others before the body.
-  if (auto paren = parser.cursor.group(Delimiter::Parenthesis)) {
-    parser.cursor = paren->next;
-    data.fields = {parse_unnamed_fields(parser, paren->value)};
+  if (parser.cursor().group(Delimiter::Parenthesis)) {
+    data.fields = {parse_unnamed_fields(parser)};
     generics.where_clause = parse_where_clause(parser);
     data.semi = parser.expect_punct(';');
     return data;
   }
   generics.where_clause = parse_where_clause(parser);
   if (parser.peek_group(Delimiter::Brace)) {
-    const Group& brace = parser.take_group();
-    data.fields = {parse_named_fields(parser, brace)};
+    data.fields = {parse_named_fields(parser)};
     return data;
   }
   if (generics.where_clause) {
@@ -175,7 +165,7 @@ DeriveInput parse_derive_input(Parser& parser) {
     kind = Kind::Struct;
   } else if (parser.peek_keyword("enum")) {
     kind = Kind::Enum;
-  } else if (parser.peek_keyword("union") && parser.cursor.advance().ident()) {
+  } else if (parser.peek_keyword("union") && parser.cursor().advance().ident()) {
     // `union` is a keyword only before the item's name.
     kind = Kind::Union;
   } else {
@@ -191,37 +181,24 @@ DeriveInput parse_derive_input(Parser& parser) {
     break;
   case Kind::Enum: {
     input.generics.where_clause = parse_where_clause(parser);
-    const Group& brace = parser.expect_group(Delimiter::Brace);
-    DataEnum data{std::move(keyword), delimiters_of(brace), {}};
-    Parser inner = parser.nested(brace);
-    while (!inner.eof()) {
-      data.variants.push_value(parse_variant(inner));
-      auto comma = inner.accept_punct(',');
-      if (!comma) break;
-      data.variants.push_punct(*comma);
-    }
+    Parser inner = parser.enter_group(Delimiter::Brace);
+    DataEnum data{std::move(keyword), inner.delimiters(), {}};
+    parse_terminated(inner, data.variants, separator(','), parse_variant);
     inner.expect_end();
     input.data = std::move(data);
     break;
   }
   case Kind::Union: {
     input.generics.where_clause = parse_where_clause(parser);
-    const Group& brace = parser.expect_group(Delimiter::Brace);
-    input.data = DataUnion{std::move(keyword), parse_named_fields(parser, brace)};
+    input.data = DataUnion{std::move(keyword), parse_named_fields(parser)};
     break;
   }
   }
   return input;
 }
 
-template <>
-ParseResult<DeriveInput> parse<DeriveInput>(const TokenStream& tokens) {
-  return parse_all<DeriveInput>(tokens, parse_derive_input);
-}
-
-template <>
-ParseResult<DeriveInput> parse<DeriveInput>(TokenStream&& tokens) {
-  return parse_all<DeriveInput>(std::move(tokens), parse_derive_input);
+DeriveInput parse_node(Parser& parser, std::type_identity<DeriveInput>) {
+  return parse_derive_input(parser);
 }
 
 } // namespace velk::syntax

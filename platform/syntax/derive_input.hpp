@@ -82,9 +82,6 @@ void to_tokens(const Fields& fields, tokens::TokenStream& out);
 
 DeriveInput parse_derive_input(Parser& parser);
 
-template <>
-ParseResult<DeriveInput> parse<DeriveInput>(const tokens::TokenStream& tokens);
-template <>
-ParseResult<DeriveInput> parse<DeriveInput>(tokens::TokenStream&& tokens);
+DeriveInput parse_node(Parser& parser, std::type_identity<DeriveInput>);
 
 } // namespace velk::syntax

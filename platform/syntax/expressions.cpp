@@ -1,5 +1,6 @@
 #include "platform/syntax/expressions.hpp"
 
+#include "platform/syntax/parse_lists.hpp"
 #include "platform/syntax/print.hpp"
 
 namespace velk::syntax {
@@ -89,8 +90,9 @@ constexpr std::size_t max_chain = 4096;
 
 Expr parse_unary(Parser& parser);
 
-Punctuated<Expr, Punct> parse_arguments(Parser& parser, const Group& group) {
-  Parser inner = parser.nested(group);
+// The parser at the parentheses.
+Punctuated<Expr, Punct> parse_arguments(Parser& parser) {
+  Parser inner = parser.enter_group(Delimiter::Parenthesis);
   Punctuated<Expr, Punct> args;
   while (!inner.eof()) {
     args.push_value(parse_expr(inner));
@@ -102,23 +104,25 @@ Punctuated<Expr, Punct> parse_arguments(Parser& parser, const Group& group) {
   return args;
 }
 
-Expr parse_group_expr(Parser& parser, const Group& group) {
-  Delimiters delimiters = delimiters_of(group);
-  // The caller has stepped past `group`.
-  if (group.delimiter == Delimiter::Brace) return {ExprBlock{std::nullopt, parser.take(group)}};
-  Parser inner = parser.nested(group);
-  if (group.delimiter == Delimiter::None) {
+// The parser at the group.
+Expr parse_group_expr(Parser& parser) {
+  if (parser.cursor().group(Delimiter::Brace))
+    return {ExprBlock{std::nullopt, parser.take<Group>()}};
+  Parser inner = parser.enter_group();
+  Delimiters delimiters = inner.delimiters();
+  if (delimiters.delimiter == Delimiter::None) {
     Expr expr = parse_expr(inner);
     inner.expect_end();
     return {ExprGroup{delimiters, Box(std::move(expr))}};
   }
-  if (group.delimiter == Delimiter::Parenthesis) {
+  if (delimiters.delimiter == Delimiter::Parenthesis) {
     if (inner.eof()) return {ExprTuple{delimiters, {}}};
     Expr first = parse_expr(inner);
     if (inner.eof()) return {ExprParen{delimiters, Box(std::move(first))}};
     ExprTuple tuple{delimiters, {}};
     tuple.elems.push_value(std::move(first));
-    parse_rest_of_comma_list(inner, tuple.elems, parse_expr);
+    parse_terminated(inner, tuple.elems, separator(','), parse_expr);
+    inner.expect_end();
     return {std::move(tuple)};
   }
   // Brackets: an array, or `[x; N]`.
@@ -131,22 +135,20 @@ Expr parse_group_expr(Parser& parser, const Group& group) {
     return {ExprRepeat{delimiters, Box(std::move(first)), *semi, Box(std::move(len))}};
   }
   array.elems.push_value(std::move(first));
-  parse_rest_of_comma_list(inner, array.elems, parse_expr);
+  parse_terminated(inner, array.elems, separator(','), parse_expr);
+  inner.expect_end();
   return {std::move(array)};
 }
 
 Expr parse_primary(Parser& parser) {
-  const auto* token = parser.cursor.token();
+  const auto* token = parser.cursor().token();
   if (token != nullptr) {
     if (token->literal() != nullptr || is_keyword_token(token, "true") ||
         is_keyword_token(token, "false"))
       return {ExprLit{parser.take_token()}};
-    if (const Group* group = token->group()) {
-      parser.cursor = parser.cursor.advance();
-      return parse_group_expr(parser, *group);
-    }
+    if (token->group() != nullptr) return parse_group_expr(parser);
     if ((is_keyword_token(token, "unsafe") || is_keyword_token(token, "const")) &&
-        parser.cursor.advance().group(Delimiter::Brace)) {
+        parser.cursor().advance().group(Delimiter::Brace)) {
       Ident keyword = parser.take_any_ident();
       return {ExprBlock{std::move(keyword), parser.take_whole_group()}};
     }
@@ -157,13 +159,12 @@ Expr parse_primary(Parser& parser) {
   }
   if (peek_path_start(parser)) {
     Path path = parse_path(parser, PathStyle::Expr);
-    const auto* bang = parser.cursor.token();
+    const auto* bang = parser.cursor().token();
     if (is_punct(bang, '!') && !is_joint_punct(bang, '!')) {
-      auto group = parser.cursor.advance().group();
+      auto group = parser.cursor().advance().group();
       if (group && group->value.delimiter != Delimiter::None) {
-        Punct bang_punct = *bang->punct();
-        parser.cursor = group->next;
-        return {ExprMacro{Macro{std::move(path), bang_punct, parser.take(group->value)}}};
+        Punct bang_punct = parser.take<Punct>();
+        return {ExprMacro{Macro{std::move(path), bang_punct, parser.take<Group>()}}};
       }
     }
     return {ExprPath{std::nullopt, std::move(path)}};
@@ -175,21 +176,19 @@ Expr parse_primary(Parser& parser) {
 Expr parse_postfix(Parser& parser, Expr expr) {
   for (std::size_t links = 0;; ++links) {
     if (links > max_chain) parser.fail("expression too long");
-    const auto* token = parser.cursor.token();
+    const auto* token = parser.cursor().token();
     if (token == nullptr) return expr;
     if (const Group* group = token->group()) {
       if (group->delimiter == Delimiter::Parenthesis) {
-        parser.cursor = parser.cursor.advance();
-        expr = {
-            ExprCall{Box(std::move(expr)), delimiters_of(*group), parse_arguments(parser, *group)}};
+        Delimiters paren = delimiters_of(*group);
+        expr = {ExprCall{Box(std::move(expr)), paren, parse_arguments(parser)}};
         continue;
       }
       if (group->delimiter == Delimiter::Bracket) {
-        parser.cursor = parser.cursor.advance();
-        Parser inner = parser.nested(*group);
+        Parser inner = parser.enter_group();
         Expr index = parse_expr(inner);
         inner.expect_end();
-        expr = {ExprIndex{Box(std::move(expr)), delimiters_of(*group), Box(std::move(index))}};
+        expr = {ExprIndex{Box(std::move(expr)), inner.delimiters(), Box(std::move(index))}};
         continue;
       }
       return expr;
@@ -201,7 +200,7 @@ Expr parse_postfix(Parser& parser, Expr expr) {
     // `.` but not `..`.
     if (!is_punct(token, '.') || is_joint_punct(token, '.')) return expr;
     Punct dot = parser.expect_punct('.');
-    if (parser.cursor.literal()) {
+    if (parser.cursor().literal()) {
       expr = {ExprField{Box(std::move(expr)), dot, parser.take_token()}};
       continue;
     }
@@ -211,10 +210,10 @@ Expr parse_postfix(Parser& parser, Expr expr) {
       PathSep colon2 = parser.expect_path_sep();
       turbofish = Box(parse_angle_bracketed(parser, colon2));
     }
-    if (auto args = parser.cursor.group(Delimiter::Parenthesis)) {
-      parser.cursor = args->next;
+    if (auto args = parser.cursor().group(Delimiter::Parenthesis)) {
+      Delimiters paren = delimiters_of(args->value);
       expr = {ExprMethodCall{Box(std::move(expr)), dot, std::move(member), std::move(turbofish),
-                             delimiters_of(args->value), parse_arguments(parser, args->value)}};
+                             paren, parse_arguments(parser)}};
       continue;
     }
     if (turbofish) parser.fail_expected();
@@ -224,15 +223,13 @@ Expr parse_postfix(Parser& parser, Expr expr) {
 
 Expr parse_unary(Parser& parser) {
   Parser::DepthGuard guard(parser);
-  const auto* token = parser.cursor.token();
+  const auto* token = parser.cursor().token();
   if (is_punct(token, '-') || is_punct(token, '!') || is_punct(token, '*')) {
-    Punct op = *token->punct();
-    parser.cursor = parser.cursor.advance();
+    Punct op = parser.take<Punct>();
     return {ExprUnary{op, Box(parse_unary(parser))}};
   }
   if (is_punct(token, '&')) {
-    Punct and_token = *token->punct();
-    parser.cursor = parser.cursor.advance();
+    Punct and_token = parser.take<Punct>();
     auto mutability = parser.accept_keyword("mut");
     return {ExprReference{and_token, std::move(mutability), Box(parse_unary(parser))}};
   }
@@ -248,7 +245,7 @@ Expr parse_binary(Parser& parser, int min_precedence) {
       left = {ExprCast{Box(std::move(left)), std::move(as_token), Box(parse_type(parser, false))}};
       continue;
     }
-    auto op = peek_binary_operator(parser.cursor);
+    auto op = peek_binary_operator(parser.cursor());
     if (!op || op->precedence < min_precedence) return left;
     std::vector<Punct> puncts;
     for (std::size_t i = 0; i < op->length; ++i)
@@ -257,7 +254,7 @@ Expr parse_binary(Parser& parser, int min_precedence) {
     left = {ExprBinary{Box(std::move(left)), std::move(puncts), Box(std::move(right))}};
     if (op->precedence == Compare) {
       // Comparisons do not chain: `a < b < c` is refused as the compiler refuses it.
-      auto next = peek_binary_operator(parser.cursor);
+      auto next = peek_binary_operator(parser.cursor());
       if (next && next->precedence == Compare)
         parser.fail("comparison operators cannot be chained");
     }
@@ -334,21 +331,21 @@ Expr parse_expr(Parser& parser) {
 }
 
 bool peek_const_argument(Parser& parser) {
-  const auto* token = parser.cursor.token();
+  const auto* token = parser.cursor().token();
   if (token == nullptr) return false;
   if (token->literal() != nullptr || is_keyword_token(token, "true") ||
       is_keyword_token(token, "false"))
     return true;
   if (const Group* group = token->group()) return group->delimiter == Delimiter::Brace;
   if (is_punct(token, '-')) {
-    const auto* next = parser.cursor.peek(1);
+    const auto* next = parser.cursor().peek(1);
     return next != nullptr && next->literal() != nullptr;
   }
   return false;
 }
 
 Expr parse_const_argument(Parser& parser) {
-  const auto* token = parser.cursor.token();
+  const auto* token = parser.cursor().token();
   if (is_punct(token, '-')) {
     Punct minus = parser.expect_punct('-');
     return {ExprUnary{minus, Box(Expr{ExprLit{parser.take_token()}})}};
@@ -358,14 +355,8 @@ Expr parse_const_argument(Parser& parser) {
   return {ExprLit{parser.take_token()}};
 }
 
-template <>
-ParseResult<Expr> parse<Expr>(const TokenStream& tokens) {
-  return parse_all<Expr>(tokens, parse_expr);
-}
-
-template <>
-ParseResult<Expr> parse<Expr>(TokenStream&& tokens) {
-  return parse_all<Expr>(std::move(tokens), parse_expr);
+Expr parse_node(Parser& parser, std::type_identity<Expr>) {
+  return parse_expr(parser);
 }
 
 } // namespace velk::syntax

@@ -118,9 +118,6 @@ Expr parse_expr(Parser& parser);
 bool peek_const_argument(Parser& parser);
 Expr parse_const_argument(Parser& parser);
 
-template <>
-ParseResult<Expr> parse<Expr>(const tokens::TokenStream& tokens);
-template <>
-ParseResult<Expr> parse<Expr>(tokens::TokenStream&& tokens);
+Expr parse_node(Parser& parser, std::type_identity<Expr>);
 
 } // namespace velk::syntax

@@ -1,10 +1,12 @@
 #include "platform/syntax/generics.hpp"
 
+#include "platform/syntax/parse_lists.hpp"
 #include "platform/syntax/print.hpp"
 
 namespace velk::syntax {
 
 using tokens::Delimiter;
+using tokens::Ident;
 using tokens::Punct;
 using tokens::TokenStream;
 
@@ -68,14 +70,11 @@ GenericParam parse_generic_param(Parser& parser) {
     return {std::move(param)};
   }
   if (parser.peek_keyword("const")) {
-    ConstParam param{std::move(attrs),
-                     parser.expect_keyword("const"),
-                     parser.expect_ident(),
-                     parser.expect_punct(':'),
-                     Type{},
-                     std::nullopt,
-                     std::nullopt};
-    param.type = parse_type(parser);
+    Ident const_token = parser.expect_keyword("const");
+    Ident ident = parser.expect_ident();
+    Punct colon = parser.expect_punct(':');
+    ConstParam param{std::move(attrs),   std::move(const_token), std::move(ident), colon,
+                     parse_type(parser), std::nullopt,           std::nullopt};
     param.eq = parser.accept_punct('=');
     if (param.eq) {
       if (peek_const_argument(parser))
@@ -161,21 +160,16 @@ Generics parse_generics(Parser& parser) {
   Generics generics;
   if (!parser.peek_punct('<')) return generics;
   generics.lt = parser.expect_punct('<');
-  while (!parser.peek_punct('>')) {
-    generics.params.push_value(parse_generic_param(parser));
-    auto comma = parser.accept_punct(',');
-    if (!comma) break;
-    generics.params.push_punct(*comma);
-  }
+  parse_terminated(parser, generics.params, separator(','), parse_generic_param, at_punct('>'));
   generics.gt = parser.expect_punct('>');
   return generics;
 }
 
 WherePredicate parse_where_predicate(Parser& parser) {
   if (parser.peek_lifetime()) {
-    PredicateLifetime predicate{parser.expect_lifetime(), parser.expect_punct(':'), {}};
-    predicate.bounds = parse_lifetime_bounds(parser);
-    return {std::move(predicate)};
+    Lifetime lifetime = parser.expect_lifetime();
+    Punct colon = parser.expect_punct(':');
+    return {PredicateLifetime{std::move(lifetime), colon, parse_lifetime_bounds(parser)}};
   }
   PredicateType predicate;
   predicate.lifetimes = parse_bound_lifetimes(parser);
@@ -190,45 +184,22 @@ std::optional<WhereClause> parse_where_clause(Parser& parser) {
   if (!where_token) return std::nullopt;
   WhereClause clause{std::move(*where_token), {}};
   // The clause ends at the item's body or its `;`.
-  while (!parser.eof() && !parser.cursor.group(Delimiter::Brace) &&
-         !is_punct(parser.cursor.token(), ';')) {
-    clause.predicates.push_value(parse_where_predicate(parser));
-    auto comma = parser.accept_punct(',');
-    if (!comma) break;
-    clause.predicates.push_punct(*comma);
-  }
+  parse_terminated(parser, clause.predicates, separator(','), parse_where_predicate,
+                   [](Parser& at) {
+                     return at.eof() || at.cursor().group(Delimiter::Brace) ||
+                            is_punct(at.cursor().token(), ';');
+                   });
   return clause;
 }
 
-namespace {
+WherePredicate parse_node(Parser& parser, std::type_identity<WherePredicate>) {
+  return parse_where_predicate(parser);
+}
 
-// The parameters and a where clause after them.
-Generics parse_generics_and_where_clause(Parser& parser) {
+Generics parse_node(Parser& parser, std::type_identity<Generics>) {
   Generics generics = parse_generics(parser);
   generics.where_clause = parse_where_clause(parser);
   return generics;
-}
-
-} // namespace
-
-template <>
-ParseResult<WherePredicate> parse<WherePredicate>(const TokenStream& tokens) {
-  return parse_all<WherePredicate>(tokens, parse_where_predicate);
-}
-
-template <>
-ParseResult<WherePredicate> parse<WherePredicate>(TokenStream&& tokens) {
-  return parse_all<WherePredicate>(std::move(tokens), parse_where_predicate);
-}
-
-template <>
-ParseResult<Generics> parse<Generics>(const TokenStream& tokens) {
-  return parse_all<Generics>(tokens, parse_generics_and_where_clause);
-}
-
-template <>
-ParseResult<Generics> parse<Generics>(TokenStream&& tokens) {
-  return parse_all<Generics>(std::move(tokens), parse_generics_and_where_clause);
 }
 
 } // namespace velk::syntax

@@ -115,13 +115,8 @@ Generics parse_generics(Parser& parser);
 std::optional<WhereClause> parse_where_clause(Parser& parser);
 WherePredicate parse_where_predicate(Parser& parser);
 
-template <>
-ParseResult<WherePredicate> parse<WherePredicate>(const tokens::TokenStream& tokens);
-template <>
-ParseResult<WherePredicate> parse<WherePredicate>(tokens::TokenStream&& tokens);
-template <>
-ParseResult<Generics> parse<Generics>(const tokens::TokenStream& tokens);
-template <>
-ParseResult<Generics> parse<Generics>(tokens::TokenStream&& tokens);
+// A whole stream holds one predicate, or generic parameters and the where clause after them.
+WherePredicate parse_node(Parser& parser, std::type_identity<WherePredicate>);
+Generics parse_node(Parser& parser, std::type_identity<Generics>);
 
 } // namespace velk::syntax

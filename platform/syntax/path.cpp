@@ -1,5 +1,6 @@
 #include "platform/syntax/path.hpp"
 
+#include "platform/syntax/parse_lists.hpp"
 #include "platform/syntax/print.hpp"
 #include "platform/syntax/types.hpp"
 
@@ -32,11 +33,8 @@ bool at_turbofish(const Cursor& cursor) {
 
 // The segments after an optional leading `::`: one, then any number after a `::` each.
 void parse_segments(Parser& parser, PathStyle style, Path& path) {
-  path.segments.push_value(parse_segment(parser, style));
-  while (auto sep = parser.accept_path_sep()) {
-    path.segments.push_punct(*sep);
-    path.segments.push_value(parse_segment(parser, style));
-  }
+  parse_separated_nonempty(parser, path.segments, path_separator,
+                           [style](Parser& at) { return parse_segment(at, style); });
 }
 
 } // namespace
@@ -58,32 +56,29 @@ void to_tokens(const Path& path, TokenStream& out) {
 }
 
 bool peek_path_start(Parser& parser) {
-  const auto* token = parser.cursor.token();
-  if (is_joint_punct(token, ':') && is_punct(parser.cursor.peek(1), ':')) return true;
+  const auto* token = parser.cursor().token();
+  if (is_joint_punct(token, ':') && is_punct(parser.cursor().peek(1), ':')) return true;
   const Ident* ident = token != nullptr ? token->ident() : nullptr;
   return ident != nullptr && can_start_segment(*ident);
 }
 
 PathSegment parse_segment(Parser& parser, PathStyle style) {
-  auto step = parser.cursor.ident();
+  auto step = parser.cursor().ident();
   if (!step || !can_start_segment(step->value)) {
     parser.expected("identifier");
     parser.fail_expected();
   }
-  PathSegment segment{parser.take(step->value), std::monostate{}};
-  parser.cursor = step->next;
+  PathSegment segment{parser.take<Ident>(), std::monostate{}};
   if (is_segment_keyword(segment.ident) || style == PathStyle::Mod) return segment;
 
   if (style != PathStyle::Expr && peek_generic_open(parser)) {
     segment.arguments = Box(parse_angle_bracketed(parser, std::nullopt));
-  } else if (at_turbofish(parser.cursor)) {
+  } else if (at_turbofish(parser.cursor())) {
     PathSep colon2 = parser.expect_path_sep();
     segment.arguments = Box(parse_angle_bracketed(parser, colon2));
   } else if (style == PathStyle::Type) {
-    if (auto group = parser.cursor.group(tokens::Delimiter::Parenthesis)) {
-      parser.cursor = group->next;
-      segment.arguments = Box(parse_parenthesized(parser, group->value));
-    }
+    if (parser.cursor().group(tokens::Delimiter::Parenthesis))
+      segment.arguments = Box(parse_parenthesized(parser));
   }
   return segment;
 }
@@ -103,36 +98,12 @@ Path parse_path_after_qself(Parser& parser, PathStyle style) {
   return path;
 }
 
-namespace {
-
-Path parse_plain_path(Parser& parser) {
+Path parse_node(Parser& parser, std::type_identity<Path>) {
   return parse_path(parser, PathStyle::Plain);
 }
 
-PathSegment parse_plain_segment(Parser& parser) {
+PathSegment parse_node(Parser& parser, std::type_identity<PathSegment>) {
   return parse_segment(parser, PathStyle::Plain);
-}
-
-} // namespace
-
-template <>
-ParseResult<Path> parse<Path>(const TokenStream& tokens) {
-  return parse_all<Path>(tokens, parse_plain_path);
-}
-
-template <>
-ParseResult<Path> parse<Path>(TokenStream&& tokens) {
-  return parse_all<Path>(std::move(tokens), parse_plain_path);
-}
-
-template <>
-ParseResult<PathSegment> parse<PathSegment>(const TokenStream& tokens) {
-  return parse_all<PathSegment>(tokens, parse_plain_segment);
-}
-
-template <>
-ParseResult<PathSegment> parse<PathSegment>(TokenStream&& tokens) {
-  return parse_all<PathSegment>(std::move(tokens), parse_plain_segment);
 }
 
 } // namespace velk::syntax

@@ -43,7 +43,7 @@ void to_tokens(const Path& path, tokens::TokenStream& out);
 
 // How a path stands where it is parsed:
 // - Plain: generic arguments `<...>` directly after a segment or after `::`, no parentheses;
-//   what parse<Path> reads.
+//   what parse<Path> and parse<PathSegment> read.
 // - Type: as Plain, and `Fn(A) -> B` parenthesized arguments.
 // - Expr: generic arguments only after `::` (`a::<T>`), since `a < b` is a comparison.
 // - Mod: no generic arguments at all (`pub(in a::b)`).
@@ -56,13 +56,8 @@ Path parse_path_after_qself(Parser& parser, PathStyle style);
 // True when the parser stands at something that begins a path: `::` or a segment's identifier.
 bool peek_path_start(Parser& parser);
 
-template <>
-ParseResult<Path> parse<Path>(const tokens::TokenStream& tokens);
-template <>
-ParseResult<Path> parse<Path>(tokens::TokenStream&& tokens);
-template <>
-ParseResult<PathSegment> parse<PathSegment>(const tokens::TokenStream& tokens);
-template <>
-ParseResult<PathSegment> parse<PathSegment>(tokens::TokenStream&& tokens);
+// A whole stream holds a path or a segment in the plain style.
+Path parse_node(Parser& parser, std::type_identity<Path>);
+PathSegment parse_node(Parser& parser, std::type_identity<PathSegment>);
 
 } // namespace velk::syntax

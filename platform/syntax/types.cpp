@@ -1,6 +1,7 @@
 #include "platform/syntax/types.hpp"
 
 #include "platform/syntax/expressions.hpp"
+#include "platform/syntax/parse_lists.hpp"
 #include "platform/syntax/print.hpp"
 
 namespace velk::syntax {
@@ -83,6 +84,11 @@ void emit_type(TokenStream& out, const TypeMacro& type) {
   emit(out, type.mac);
 }
 
+// A type where `+` may join bounds: a list's element.
+Type parse_any_type(Parser& parser) {
+  return parse_type(parser);
+}
+
 // `ident:` where `:` does not begin a `::`: a named parameter of a fn pointer.
 bool at_named_parameter(const Cursor& cursor) {
   const auto* token = cursor.token();
@@ -98,7 +104,7 @@ bool at_ellipsis(const Cursor& cursor) {
 }
 
 std::optional<std::pair<Ident, Punct>> parse_parameter_name(Parser& parser) {
-  if (!at_named_parameter(parser.cursor)) return std::nullopt;
+  if (!at_named_parameter(parser.cursor())) return std::nullopt;
   Ident name = parser.take_any_ident();
   return std::pair{std::move(name), parser.expect_punct(':')};
 }
@@ -109,28 +115,37 @@ TypeBareFn parse_bare_fn(Parser& parser, std::optional<BoundLifetimes> lifetimes
   type.unsafety = parser.accept_keyword("unsafe");
   if (auto extern_token = parser.accept_keyword("extern")) {
     Abi abi{std::move(*extern_token), std::nullopt};
-    if (parser.cursor.literal()) abi.name = parser.expect_literal();
+    if (parser.cursor().literal()) abi.name = parser.expect_literal();
     type.abi = std::move(abi);
   }
   type.fn_token = parser.expect_keyword("fn");
-  const Group& group = parser.expect_group(Delimiter::Parenthesis);
-  type.paren = delimiters_of(group);
-  Parser inner = parser.nested(group);
-  while (!inner.eof()) {
-    std::vector<Attribute> attrs = parse_outer_attributes(inner);
-    auto name = parse_parameter_name(inner);
-    if (at_ellipsis(inner.cursor)) {
-      BareVariadic variadic{std::move(attrs), std::move(name), {}, std::nullopt};
-      for (auto& dot : variadic.dots)
-        dot = inner.expect_punct('.');
-      variadic.comma = inner.accept_punct(',');
-      type.variadic = std::move(variadic);
-      break;
-    }
-    type.inputs.push_value(BareFnArg{std::move(attrs), std::move(name), Box(parse_type(inner))});
-    auto comma = inner.accept_punct(',');
-    if (!comma) break;
-    type.inputs.push_punct(*comma);
+  Parser inner = parser.enter_group(Delimiter::Parenthesis);
+  type.paren = inner.delimiters();
+  // The parameters, up to the end or to a `...` after attributes and a name.
+  auto at_variadic = [](Parser& at) {
+    if (at.eof()) return true;
+    Parser look = at.fork();
+    parse_outer_attributes(look);
+    parse_parameter_name(look);
+    return at_ellipsis(look.cursor());
+  };
+  parse_terminated(
+      inner, type.inputs, separator(','),
+      [](Parser& at) {
+        std::vector<Attribute> attrs = parse_outer_attributes(at);
+        auto name = parse_parameter_name(at);
+        Type type = parse_type(at);
+        return BareFnArg{std::move(attrs), std::move(name), Box(std::move(type))};
+      },
+      at_variadic);
+  if (!inner.eof() && type.inputs.empty_or_trailing()) {
+    BareVariadic variadic;
+    variadic.attrs = parse_outer_attributes(inner);
+    variadic.name = parse_parameter_name(inner);
+    for (auto& dot : variadic.dots)
+      dot = inner.expect_punct('.');
+    variadic.comma = inner.accept_punct(',');
+    type.variadic = std::move(variadic);
   }
   inner.expect_end();
   if (parser.peek_punct2('-', '>')) {
@@ -144,60 +159,53 @@ TypeBareFn parse_bare_fn(Parser& parser, std::optional<BoundLifetimes> lifetimes
 Type continue_trait_object(Parser& parser, TraitBound first, bool allow_plus) {
   TypeTraitObject object;
   object.bounds.push_value(TypeParamBound{std::move(first)});
-  while (allow_plus) {
-    auto plus = parser.accept_punct('+');
-    if (!plus) break;
-    object.bounds.push_punct(*plus);
-    if (!peek_bound_start(parser)) break;
-    object.bounds.push_value(parse_bound(parser));
-  }
+  if (allow_plus)
+    parse_terminated(parser, object.bounds, separator('+'), parse_bound,
+                     [](Parser& at) { return !peek_bound_start(at); });
   return {std::move(object)};
 }
 
-Type parse_group_type(Parser& parser, const Group& group) {
-  Parser inner = parser.nested(group);
-  Delimiters delimiters = delimiters_of(group);
-  switch (group.delimiter) {
-  case Delimiter::None: {
+// The type in the group at the parser: `(T)`, a tuple, an array or a slice, or an invisible group.
+Type parse_group_type(Parser& parser) {
+  if (parser.cursor().group(Delimiter::Brace)) {
+    parser.expected("type");
+    parser.fail_expected();
+  }
+  Parser inner = parser.enter_group();
+  Delimiters delimiters = inner.delimiters();
+  if (delimiters.delimiter == Delimiter::None) {
     Type elem = parse_type(inner);
     inner.expect_end();
     return {TypeGroup{delimiters, Box(std::move(elem))}};
   }
-  case Delimiter::Parenthesis: {
-    if (inner.eof()) return {TypeTuple{delimiters, {}}};
-    Type first = parse_type(inner);
-    if (inner.eof()) return {TypeParen{delimiters, Box(std::move(first))}};
+  if (delimiters.delimiter == Delimiter::Parenthesis) {
+    // One type without a comma is a parenthesized type; anything else is a tuple.
     TypeTuple tuple{delimiters, {}};
-    tuple.elems.push_value(std::move(first));
-    parse_rest_of_comma_list(inner, tuple.elems, [](Parser& elems) { return parse_type(elems); });
+    parse_terminated(inner, tuple.elems, separator(','), parse_any_type);
+    inner.expect_end();
+    if (tuple.elems.size() == 1 && !tuple.elems.trailing_punct())
+      return {TypeParen{delimiters, Box(std::move(tuple.elems.pairs()[0].value))}};
     return {std::move(tuple)};
   }
-  case Delimiter::Bracket: {
-    Type elem = parse_type(inner);
-    if (auto semi = inner.accept_punct(';')) {
-      Expr len = parse_expr(inner);
-      inner.expect_end();
-      return {TypeArray{delimiters, Box(std::move(elem)), *semi, Box(std::move(len))}};
-    }
+  // Brackets: a slice, or an array `[T; N]`.
+  Type elem = parse_type(inner);
+  if (auto semi = inner.accept_punct(';')) {
+    Expr len = parse_expr(inner);
     inner.expect_end();
-    return {TypeSlice{delimiters, Box(std::move(elem))}};
+    return {TypeArray{delimiters, Box(std::move(elem)), *semi, Box(std::move(len))}};
   }
-  case Delimiter::Brace:
-    break;
-  }
-  parser.expected("type");
-  parser.fail_expected();
+  inner.expect_end();
+  return {TypeSlice{delimiters, Box(std::move(elem))}};
 }
 
 Type parse_path_type(Parser& parser, bool allow_plus) {
   Path path = parse_path(parser, PathStyle::Type);
-  const auto* token = parser.cursor.token();
+  const auto* token = parser.cursor().token();
   if (is_punct(token, '!') && !is_joint_punct(token, '!')) {
-    if (auto group = parser.cursor.advance().group();
+    if (auto group = parser.cursor().advance().group();
         group && group->value.delimiter != Delimiter::None) {
-      Punct bang = *token->punct();
-      parser.cursor = group->next;
-      return {TypeMacro{Macro{std::move(path), bang, parser.take(group->value)}}};
+      Punct bang = parser.take<Punct>();
+      return {TypeMacro{Macro{std::move(path), bang, parser.take<Group>()}}};
     }
   }
   if (allow_plus && is_punct(token, '+'))
@@ -246,9 +254,9 @@ void to_tokens(const AssocConstraint& constraint, TokenStream& out) {
 }
 
 bool peek_generic_open(Parser& parser) {
-  const auto* token = parser.cursor.token();
+  const auto* token = parser.cursor().token();
   if (!is_punct(token, '<')) return false;
-  return !(is_joint_punct(token, '<') && is_punct(parser.cursor.peek(1), '='));
+  return !(is_joint_punct(token, '<') && is_punct(parser.cursor().peek(1), '='));
 }
 
 namespace {
@@ -267,18 +275,17 @@ GenericArgument parse_generic_argument(Parser& parser) {
       !std::holds_alternative<Box<ParenthesizedArgs>>(path_type->path.segments[0].arguments);
   if (!single_segment) return {Box(std::move(type))};
 
-  const auto* token = parser.cursor.token();
+  const auto* token = parser.cursor().token();
   const bool at_eq = is_punct(token, '=') && !is_joint_punct(token, '=');
-  const bool at_colon =
-      is_punct(token, ':') && !(is_joint_punct(token, ':') && is_punct(parser.cursor.peek(1), ':'));
+  const bool at_colon = is_punct(token, ':') &&
+                        !(is_joint_punct(token, ':') && is_punct(parser.cursor().peek(1), ':'));
   if (!at_eq && !at_colon) return {Box(std::move(type))};
 
   PathSegment& segment = path_type->path.segments.pairs()[0].value;
   std::optional<Box<AngleBracketedArgs>> generics;
   if (auto* angle = std::get_if<Box<AngleBracketedArgs>>(&segment.arguments))
     generics = std::move(*angle);
-  Punct punct = *token->punct();
-  parser.cursor = parser.cursor.advance();
+  Punct punct = parser.take<Punct>();
   if (at_eq) {
     AssocItem item{std::move(segment.ident), std::move(generics), punct, Box(Type{})};
     if (peek_const_argument(parser))
@@ -297,26 +304,16 @@ AngleBracketedArgs parse_angle_bracketed(Parser& parser, std::optional<PathSep> 
   AngleBracketedArgs arguments;
   arguments.colon2 = colon2;
   arguments.lt = parser.expect_punct('<');
-  while (!parser.peek_punct('>')) {
-    arguments.args.push_value(parse_generic_argument(parser));
-    auto comma = parser.accept_punct(',');
-    if (!comma) break;
-    arguments.args.push_punct(*comma);
-  }
+  parse_terminated(parser, arguments.args, separator(','), parse_generic_argument, at_punct('>'));
   arguments.gt = parser.expect_punct('>');
   return arguments;
 }
 
-ParenthesizedArgs parse_parenthesized(Parser& parser, const Group& group) {
+ParenthesizedArgs parse_parenthesized(Parser& parser) {
   ParenthesizedArgs arguments;
-  arguments.paren = delimiters_of(group);
-  Parser inner = parser.nested(group);
-  while (!inner.eof()) {
-    arguments.inputs.push_value(parse_type(inner));
-    auto comma = inner.accept_punct(',');
-    if (!comma) break;
-    arguments.inputs.push_punct(*comma);
-  }
+  Parser inner = parser.enter_group(Delimiter::Parenthesis);
+  arguments.paren = inner.delimiters();
+  parse_terminated(inner, arguments.inputs, separator(','), parse_any_type);
   inner.expect_end();
   if (parser.peek_punct2('-', '>')) {
     RArrow arrow = parser.expect_arrow();
@@ -326,7 +323,8 @@ ParenthesizedArgs parse_parenthesized(Parser& parser, const Group& group) {
 }
 
 QSelf parse_qself(Parser& parser) {
-  QSelf qself{parser.expect_punct('<'), Box(parse_type(parser)), std::nullopt, std::nullopt, {}};
+  Punct lt = parser.expect_punct('<');
+  QSelf qself{lt, Box(parse_type(parser)), std::nullopt, std::nullopt, {}};
   qself.as_token = parser.accept_keyword("as");
   if (qself.as_token) qself.trait_path = parse_path(parser, PathStyle::Type);
   qself.gt = parser.expect_punct('>');
@@ -335,35 +333,30 @@ QSelf parse_qself(Parser& parser) {
 
 Type parse_type(Parser& parser, bool allow_plus) {
   Parser::DepthGuard guard(parser);
-  const auto* token = parser.cursor.token();
+  const auto* token = parser.cursor().token();
   if (token == nullptr) {
     parser.expected("type");
     parser.fail_expected();
   }
-  if (const Group* group = token->group()) {
-    parser.cursor = parser.cursor.advance();
-    return parse_group_type(parser, *group);
-  }
+  if (token->group() != nullptr) return parse_group_type(parser);
   if (const Punct* punct = token->punct()) {
     switch (punct->ch) {
     case '&': {
-      TypeReference reference{*punct, std::nullopt, std::nullopt, Box(Type{})};
-      parser.cursor = parser.cursor.advance();
-      if (parser.cursor.lifetime()) reference.lifetime = parser.expect_lifetime();
+      TypeReference reference{parser.take<Punct>(), std::nullopt, std::nullopt, Box(Type{})};
+      if (parser.cursor().lifetime()) reference.lifetime = parser.expect_lifetime();
       reference.mutability = parser.accept_keyword("mut");
       reference.elem = Box(parse_type(parser, false));
       return {std::move(reference)};
     }
     case '*': {
-      parser.cursor = parser.cursor.advance();
+      Punct star = parser.take<Punct>();
       auto const_or_mut = parser.accept_keyword("const");
       if (!const_or_mut) const_or_mut = parser.accept_keyword("mut");
       if (!const_or_mut) parser.fail_expected();
-      return {TypePtr{*punct, std::move(*const_or_mut), Box(parse_type(parser, false))}};
+      return {TypePtr{star, std::move(*const_or_mut), Box(parse_type(parser, false))}};
     }
     case '!':
-      parser.cursor = parser.cursor.advance();
-      return {TypeNever{*punct}};
+      return {TypeNever{parser.take<Punct>()}};
     case '<': {
       QSelf qself = parse_qself(parser);
       Path path = parse_path_after_qself(parser, PathStyle::Type);
@@ -375,10 +368,7 @@ Type parse_type(Parser& parser, bool allow_plus) {
   }
   if (const Ident* ident = token->ident(); ident != nullptr && !ident->raw) {
     const std::string_view text = ident->text; // compares the length first
-    if (text == "_") {
-      parser.cursor = parser.cursor.advance();
-      return {TypeInfer{parser.take(*ident)}};
-    }
+    if (text == "_") return {TypeInfer{parser.take<Ident>()}};
     if (text == "impl") {
       Ident impl_token = parser.take_any_ident();
       return {TypeImplTrait{std::move(impl_token), parse_bounds(parser, allow_plus, false)}};
@@ -392,7 +382,7 @@ Type parse_type(Parser& parser, bool allow_plus) {
     if (text == "for") {
       auto lifetimes = parse_bound_lifetimes(parser);
       if (!lifetimes) parser.fail("expected `<` after `for`");
-      const auto* next = parser.cursor.token();
+      const auto* next = parser.cursor().token();
       if (is_keyword_token(next, "fn") || is_keyword_token(next, "unsafe") ||
           is_keyword_token(next, "extern"))
         return {parse_bare_fn(parser, std::move(lifetimes))};
@@ -407,23 +397,8 @@ Type parse_type(Parser& parser, bool allow_plus) {
   parser.fail_expected();
 }
 
-namespace {
-
-// A whole stream is one type, `+` allowed.
-Type parse_any_type(Parser& parser) {
+Type parse_node(Parser& parser, std::type_identity<Type>) {
   return parse_type(parser);
-}
-
-} // namespace
-
-template <>
-ParseResult<Type> parse<Type>(const TokenStream& tokens) {
-  return parse_all<Type>(tokens, parse_any_type);
-}
-
-template <>
-ParseResult<Type> parse<Type>(TokenStream&& tokens) {
-  return parse_all<Type>(std::move(tokens), parse_any_type);
 }
 
 } // namespace velk::syntax

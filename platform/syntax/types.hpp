@@ -173,14 +173,13 @@ void to_tokens(const Macro& mac, tokens::TokenStream& out);
 // With `allow_plus` false a type ends before `+` (the referent of `&`, a fn's return type).
 Type parse_type(Parser& parser, bool allow_plus = true);
 AngleBracketedArgs parse_angle_bracketed(Parser& parser, std::optional<PathSep> colon2);
-ParenthesizedArgs parse_parenthesized(Parser& parser, const tokens::Group& group);
+// `(A, B) -> C`, the parser at the parentheses.
+ParenthesizedArgs parse_parenthesized(Parser& parser);
 QSelf parse_qself(Parser& parser);
 // True at the `<` of generic arguments (not `<=` nor `<-`).
 bool peek_generic_open(Parser& parser);
 
-template <>
-ParseResult<Type> parse<Type>(const tokens::TokenStream& tokens);
-template <>
-ParseResult<Type> parse<Type>(tokens::TokenStream&& tokens);
+// A whole stream holds one type, `+` allowed.
+Type parse_node(Parser& parser, std::type_identity<Type>);
 
 } // namespace velk::syntax
