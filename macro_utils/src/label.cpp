@@ -52,22 +52,18 @@ TokenStream derive_label(syntax::DeriveInput input, std::string_view trait_name,
     };
   )"};
 
-  // The item is ours: its where clause moves into the implementation's instead of being
-  // copied. The split's parameter views stay valid; its where clause view is not used after.
-  const syntax::SplitGenerics split = syntax::split_for_impl(input.generics);
-  syntax::WhereClause where_clause = input.generics.where_clause
-                                         ? std::move(*input.generics.where_clause)
-                                         : syntax::make_where_clause();
-  // The bound's tokens are fixed, so it is assembled and parsed once and copied from then on.
+  // The item is ours: the bound joins its own where clause, and the split's views then read
+  // the generics as they stay. The bound's tokens are fixed, so it is assembled and parsed once
+  // and copied from then on.
   static const syntax::WherePredicate bound = label_bound();
-  syntax::append_predicate(where_clause, bound);
-
+  syntax::append_predicate(syntax::make_where_clause(input.generics), bound);
+  const syntax::SplitGenerics split = syntax::split_for_impl(input.generics);
   return implementation.expand({
       {"impl_generics", split.impl_generics},
       {"trait_path", trait_path},
       {"ident", input.ident},
       {"type_generics", split.type_generics},
-      {"where_clause", where_clause},
+      {"where_clause", *split.where_clause},
       {"clone", FQClone{}},
   });
 }

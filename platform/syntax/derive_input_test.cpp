@@ -282,6 +282,37 @@ TEST(DeriveInput, ALifetimeFragmentNamesItsLifetimeInTheImplementationHeader) {
   EXPECT_EQ(dump(type_generics), "< ⟦ 'a ⟧ , T >");
 }
 
+// A predicate added through make_where_clause() lands in the item's own clause, whose `where`
+// and commas are the item's where it wrote them (a comma before `;` was lexed joint); the
+// split's where clause view is that clause.
+TEST(Generics, MakeWhereClauseAnswersTheItemsOwnClauseCreatingItWhenAbsent) {
+  const WherePredicate predicate =
+      std::get<WherePredicate>(parse<WherePredicate>(lex_text("T: Copy")));
+  struct Case {
+    std::string_view item;
+    std::string_view where_clause;
+  };
+  for (const Case& item : {Case{"struct S<T>(T);", "where T : Copy"},
+                           Case{"struct S<T>(T) where T: Clone;", "where T : Clone , T : Copy"},
+                           Case{"struct S<T>(T) where T: Clone,;", "where T : Clone ,T : Copy"},
+                           Case{"struct S<T>(T) where;", "where T : Copy"}}) {
+    auto input = std::get<DeriveInput>(parse<DeriveInput>(lex_text(item.item)));
+    const Span item_where = input.generics.where_clause
+                                ? input.generics.where_clause->where_token.span
+                                : Span::call_site();
+    WhereClause& clause = make_where_clause(input.generics);
+    append_predicate(clause, predicate);
+    ASSERT_TRUE(input.generics.where_clause.has_value()) << item.item;
+    EXPECT_EQ(&clause, &*input.generics.where_clause) << item.item;
+    EXPECT_EQ(clause.where_token.span, item_where) << item.item;
+    const SplitGenerics split = split_for_impl(input.generics);
+    ASSERT_EQ(split.where_clause, &clause) << item.item;
+    TokenStream printed;
+    to_tokens(*split.where_clause, printed);
+    EXPECT_EQ(dump(printed), item.where_clause) << item.item;
+  }
+}
+
 // An invisible group is a lifetime only when it holds one lifetime and nothing else.
 TEST(DeriveInput, RejectsAnInvisibleGroupThatIsMoreThanALifetime) {
   for (std::string_view inside : {"'a 'b", "'a +", "'a, T", "a"}) {

@@ -101,8 +101,9 @@ SplitGenerics split_for_impl(const Generics& generics) {
           generics.where_clause ? &*generics.where_clause : nullptr};
 }
 
-WhereClause make_where_clause() {
-  return WhereClause{};
+WhereClause& make_where_clause(Generics& generics) {
+  if (!generics.where_clause) generics.where_clause.emplace();
+  return *generics.where_clause;
 }
 
 void append_predicate(WhereClause& clause, WherePredicate predicate) {

@@ -95,8 +95,9 @@ struct SplitGenerics {
 
 SplitGenerics split_for_impl(const Generics& generics);
 
-// A where clause with no predicates, its `where` at the call site.
-WhereClause make_where_clause();
+// The where clause of `generics`, created empty (its `where` at the call site) when the item has
+// none.
+WhereClause& make_where_clause(Generics& generics);
 // Appends `predicate`, inserting a call-site comma unless the list is empty or ends with one.
 void append_predicate(WhereClause& clause, WherePredicate predicate);
 
