@@ -101,21 +101,22 @@ void walk(const Item& item) {
     }
     break;
   case Kind::String:
-    check(valid_utf8(item.as_string()), "a string value that is not valid UTF-8");
+    check(item.as_string().has_value(), "a string item that reads as no string");
+    check(valid_utf8(*item.as_string()), "a string value that is not valid UTF-8");
     break;
   case Kind::LocalDate:
-    check_date(item.as_local_date());
+    check_date(item.as_local_date().value());
     break;
   case Kind::LocalTime:
-    check_time(item.as_local_time());
+    check_time(item.as_local_time().value());
     break;
   case Kind::LocalDateTime:
-    check_date(item.as_local_date_time().date);
-    check_time(item.as_local_date_time().time);
+    check_date(item.as_local_date_time().value().date);
+    check_time(item.as_local_date_time().value().time);
     break;
   case Kind::OffsetDateTime:
-    check_date(item.as_offset_date_time().date);
-    check_time(item.as_offset_date_time().time);
+    check_date(item.as_offset_date_time().value().date);
+    check_time(item.as_offset_date_time().value().time);
     break;
   case Kind::Integer:
   case Kind::Float:

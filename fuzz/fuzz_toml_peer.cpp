@@ -83,7 +83,7 @@ void compare(const ours::Item& item, const toml::node& peer, const std::string& 
     break;
   case ours::Kind::Float: {
     check(peer.is_floating_point(), "a float where the peer has another kind", where(path));
-    const double value = item.as_float();
+    const double value = item.as_float().value();
     const double other = peer.as_floating_point()->get();
     check((std::isnan(value) && std::isnan(other)) || value == other,
           "a float differs from the peer's",
@@ -96,27 +96,27 @@ void compare(const ours::Item& item, const toml::node& peer, const std::string& 
     break;
   case ours::Kind::LocalDate:
     check(peer.is_date(), "a date where the peer has another kind", where(path));
-    compare_date(item.as_local_date(), peer.as_date()->get(), path);
+    compare_date(item.as_local_date().value(), peer.as_date()->get(), path);
     break;
   case ours::Kind::LocalTime:
     check(peer.is_time(), "a time where the peer has another kind", where(path));
-    compare_time(item.as_local_time(), peer.as_time()->get(), path);
+    compare_time(item.as_local_time().value(), peer.as_time()->get(), path);
     break;
   case ours::Kind::LocalDateTime: {
     check(peer.is_date_time() && !peer.as_date_time()->get().offset,
           "a local date-time where the peer has another kind", where(path));
     const toml::date_time& other = peer.as_date_time()->get();
-    compare_date(item.as_local_date_time().date, other.date, path);
-    compare_time(item.as_local_date_time().time, other.time, path);
+    compare_date(item.as_local_date_time().value().date, other.date, path);
+    compare_time(item.as_local_date_time().value().time, other.time, path);
     break;
   }
   case ours::Kind::OffsetDateTime: {
     check(peer.is_date_time() && peer.as_date_time()->get().offset.has_value(),
           "an offset date-time where the peer has another kind", where(path));
     const toml::date_time& other = peer.as_date_time()->get();
-    compare_date(item.as_offset_date_time().date, other.date, path);
-    compare_time(item.as_offset_date_time().time, other.time, path);
-    check(item.as_offset_date_time().offset_minutes == other.offset->minutes,
+    compare_date(item.as_offset_date_time().value().date, other.date, path);
+    compare_time(item.as_offset_date_time().value().time, other.time, path);
+    check(item.as_offset_date_time().value().offset_minutes == other.offset->minutes,
           "an offset differs from the peer's", where(path));
     break;
   }

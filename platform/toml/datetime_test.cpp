@@ -58,7 +58,7 @@ TEST(DateTimes, DaysOfTheMonthWithLeapYears) {
       const Document document = should_accept(text);
       const Item* item = document.root().get("a");
       ASSERT_NE(item, nullptr);
-      EXPECT_EQ(testing::write_date(item->as_offset_date_time().date), c.date);
+      EXPECT_EQ(testing::write_date(item->as_offset_date_time().value().date), c.date);
     } else {
       should_refuse(text);
       should_refuse("a = " + std::string(c.date));
@@ -68,7 +68,7 @@ TEST(DateTimes, DaysOfTheMonthWithLeapYears) {
 
 TEST(DateTimes, ValuesOfTheFields) {
   const Document document = should_accept("a = 2001-02-03T04:05:06.789-10:30\nb = 23:58");
-  const OffsetDateTime a = document.root().get("a")->as_offset_date_time();
+  const OffsetDateTime a = document.root().get("a")->as_offset_date_time().value();
   EXPECT_EQ(a.date, (LocalDate{2001, 2, 3}));
   EXPECT_EQ(a.time, (LocalTime{4, 5, 6, 789'000'000}));
   EXPECT_EQ(a.offset_minutes, -(10 * 60 + 30));

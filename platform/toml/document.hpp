@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <memory_resource>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -92,8 +93,8 @@ private:
   std::pmr::vector<const Item*> items_;
 };
 
-// One value of the document. The scalar readers expect their kind (check kind() first); for
-// another kind they give an empty or zero value.
+// One value of the document. Each reader answers for its own kind only: a pointer or a value
+// for an item of that kind, null or nothing for any other.
 struct Item {
 public:
   Kind kind() const { return kind_; }
@@ -108,14 +109,14 @@ public:
   const Table* as_table() const { return std::get_if<Table>(&value_); }
   const Array* as_array() const { return std::get_if<Array>(&value_); }
 
-  std::string_view as_string() const { return read<std::string_view>(); }
-  std::int64_t as_integer() const { return read<std::int64_t>(); }
-  double as_float() const { return read<double>(); }
-  bool as_boolean() const { return read<bool>(); }
-  OffsetDateTime as_offset_date_time() const { return read<OffsetDateTime>(); }
-  LocalDateTime as_local_date_time() const { return read<LocalDateTime>(); }
-  LocalDate as_local_date() const { return read<LocalDate>(); }
-  LocalTime as_local_time() const { return read<LocalTime>(); }
+  std::optional<std::string_view> as_string() const { return read<std::string_view>(); }
+  std::optional<std::int64_t> as_integer() const { return read<std::int64_t>(); }
+  std::optional<double> as_float() const { return read<double>(); }
+  std::optional<bool> as_boolean() const { return read<bool>(); }
+  std::optional<OffsetDateTime> as_offset_date_time() const { return read<OffsetDateTime>(); }
+  std::optional<LocalDateTime> as_local_date_time() const { return read<LocalDateTime>(); }
+  std::optional<LocalDate> as_local_date() const { return read<LocalDate>(); }
+  std::optional<LocalTime> as_local_time() const { return read<LocalTime>(); }
 
 private:
   friend class detail::Parser;
@@ -123,9 +124,9 @@ private:
                              OffsetDateTime, LocalDateTime, LocalDate, LocalTime, Table, Array>;
 
   template <typename T>
-  T read() const {
+  std::optional<T> read() const {
     const T* value = std::get_if<T>(&value_);
-    return value ? *value : T{};
+    return value ? std::optional<T>(*value) : std::nullopt;
   }
 
   Kind kind_ = Kind::Boolean;

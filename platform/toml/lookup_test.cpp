@@ -63,6 +63,45 @@ TEST(Lookup, ItemsThatAreNoTablesHoldNoKeys) {
   }
 }
 
+// Every reader answers for its own kind and for no other: a zero, an empty string or a
+// default date is a value a document may hold, never a stand-in for "another kind".
+TEST(Lookup, EachReaderAnswersForItsOwnKindOnly) {
+  const Document document = should_accept("s = ''\n"
+                                          "i = 0\n"
+                                          "f = 0.0\n"
+                                          "b = false\n"
+                                          "odt = 1979-05-27T07:32:00Z\n"
+                                          "ldt = 1979-05-27T07:32:00\n"
+                                          "ld = 1979-05-27\n"
+                                          "lt = 07:32:00\n"
+                                          "a = []\n"
+                                          "t = {}\n");
+  const std::string_view keys[] = {"s", "i", "f", "b", "odt", "ldt", "ld", "lt", "a", "t"};
+  for (const std::string_view key : keys) {
+    SCOPED_TRACE(key);
+    const Item* item = document.root().get(key);
+    ASSERT_NE(item, nullptr);
+    // Which of the readers, in the order of `keys`, answered.
+    const bool answers[] = {
+        item->as_string().has_value(),
+        item->as_integer().has_value(),
+        item->as_float().has_value(),
+        item->as_boolean().has_value(),
+        item->as_offset_date_time().has_value(),
+        item->as_local_date_time().has_value(),
+        item->as_local_date().has_value(),
+        item->as_local_time().has_value(),
+        item->as_array() != nullptr,
+        item->as_table() != nullptr,
+    };
+    for (std::size_t reader = 0; reader < std::size(keys); ++reader)
+      EXPECT_EQ(answers[reader], keys[reader] == key) << "the reader for " << keys[reader];
+  }
+  EXPECT_EQ(document.root().get("s")->as_string(), "");
+  EXPECT_EQ(document.root().get("i")->as_integer(), 0);
+  EXPECT_EQ(document.root().get("b")->as_boolean(), false);
+}
+
 TEST(Lookup, KeysCompareAsExactTexts) {
   const Document document = should_accept("[dependencies]\n"
                                           "\"velk_material\" = \"1\"\n"

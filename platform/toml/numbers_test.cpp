@@ -95,9 +95,9 @@ TEST(Floats, FractionsExponentsAndUnderscores) {
 
 TEST(Floats, SignedZerosFollowIeee754) {
   const Document document = should_accept("a = -0.0\nb = +0.0\nc = -0e0");
-  EXPECT_TRUE(std::signbit(document.root().get("a")->as_float()));
-  EXPECT_FALSE(std::signbit(document.root().get("b")->as_float()));
-  EXPECT_TRUE(std::signbit(document.root().get("c")->as_float()));
+  EXPECT_TRUE(std::signbit(document.root().get("a")->as_float().value()));
+  EXPECT_FALSE(std::signbit(document.root().get("b")->as_float().value()));
+  EXPECT_TRUE(std::signbit(document.root().get("c")->as_float().value()));
   EXPECT_EQ(document.root().get("a")->kind(), Kind::Float);
 }
 

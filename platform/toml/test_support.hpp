@@ -112,11 +112,11 @@ inline std::string write(const Item& item) {
     return out + "]";
   }
   case Kind::String:
-    return write_string(item.as_string());
+    return write_string(item.as_string().value());
   case Kind::Integer:
-    return std::to_string(item.as_integer());
+    return std::to_string(item.as_integer().value());
   case Kind::Float: {
-    const double value = item.as_float();
+    const double value = item.as_float().value();
     if (std::isnan(value)) return std::signbit(value) ? "-nan" : "nan";
     if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
     // The shortest text that reads back as the same double.
@@ -127,9 +127,9 @@ inline std::string write(const Item& item) {
     return out;
   }
   case Kind::Boolean:
-    return item.as_boolean() ? "true" : "false";
+    return item.as_boolean().value() ? "true" : "false";
   case Kind::OffsetDateTime: {
-    const OffsetDateTime value = item.as_offset_date_time();
+    const OffsetDateTime value = item.as_offset_date_time().value();
     std::string offset = "Z";
     if (value.offset_minutes != 0) {
       const int minutes = value.offset_minutes < 0 ? -value.offset_minutes : value.offset_minutes;
@@ -139,13 +139,13 @@ inline std::string write(const Item& item) {
     return "odt(" + write_date(value.date) + "T" + write_time(value.time) + offset + ")";
   }
   case Kind::LocalDateTime: {
-    const LocalDateTime value = item.as_local_date_time();
+    const LocalDateTime value = item.as_local_date_time().value();
     return "ldt(" + write_date(value.date) + "T" + write_time(value.time) + ")";
   }
   case Kind::LocalDate:
-    return "ld(" + write_date(item.as_local_date()) + ")";
+    return "ld(" + write_date(item.as_local_date().value()) + ")";
   case Kind::LocalTime:
-    return "lt(" + write_time(item.as_local_time()) + ")";
+    return "lt(" + write_time(item.as_local_time().value()) + ")";
   }
   return "?";
 }
