@@ -19,8 +19,6 @@ using base::Decoded;
 
 namespace {
 
-constexpr std::size_t npos = std::string_view::npos;
-
 // What a byte can start, for the dispatch of the main loop.
 enum class ByteClass : std::uint8_t {
   Other,       // starts no token
@@ -107,14 +105,15 @@ struct Frame {
 };
 
 // One run of the lexer over one text. Every scanner takes the offset where it starts and returns
-// the offset after what it read, or npos after recording the fault in `error`.
+// the offset after what it read. A fault is thrown as the LexError that lex() answers, as the
+// syntax layer's grammar functions throw their ParseError: no caller of a scanner tests for one,
+// and none can forget to.
 struct Lexer {
   std::string_view text;
   SpanMode mode;
   std::vector<Frame> stack; // the groups open, innermost last
   std::vector<Flat>& flat;  // empty on entry
   std::uint32_t top_level_trees = 0;
-  std::optional<LexError> error;
   bool saw_crlf = false; // the literal being scanned holds a CR LF pair
 
   Span span(std::size_t begin, std::size_t end) const {
@@ -122,10 +121,9 @@ struct Lexer {
     return Span::outside(static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end));
   }
 
-  std::size_t fail(std::string message, std::size_t begin, std::size_t end) {
+  [[noreturn]] void fail(std::string message, std::size_t begin, std::size_t end) const {
     if (end > text.size()) end = text.size();
-    error = LexError{std::move(message), span(begin, end)};
-    return npos;
+    throw LexError{std::move(message), span(begin, end)};
   }
 
   // The byte at `at`, or -1 past the end.
@@ -272,23 +270,20 @@ LexResult Lexer::run() {
       at = lex_non_ascii(at);
       break;
     case ByteClass::Other:
-      at = fail("unknown start of token: " + describe_char(text, at), at, at + 1);
-      break;
+      fail("unknown start of token: " + describe_char(text, at), at, at + 1);
     }
-    if (at == npos) return std::move(*error);
   }
   if (!stack.empty()) {
     const Frame& unclosed = stack.back();
     fail(std::string("unclosed delimiter: `") + text[unclosed.open] + "`", unclosed.open,
          unclosed.open + 1);
-    return std::move(*error);
   }
   return build();
 }
 
 std::size_t Lexer::open_group(std::size_t at) {
   if (stack.size() >= base::max_group_depth) {
-    return fail("groups nested deeper than " + std::to_string(base::max_group_depth), at, at + 1);
+    fail("groups nested deeper than " + std::to_string(base::max_group_depth), at, at + 1);
   }
   const char c = text[at];
   const char close = c == '(' ? ')' : c == '[' ? ']' : '}';
@@ -301,11 +296,11 @@ std::size_t Lexer::open_group(std::size_t at) {
 std::size_t Lexer::close_group(std::size_t at) {
   const char c = text[at];
   if (stack.empty()) {
-    return fail(std::string("unexpected closing delimiter: `") + c + "`", at, at + 1);
+    fail(std::string("unexpected closing delimiter: `") + c + "`", at, at + 1);
   }
   const Frame& frame = stack.back();
   if (frame.close != c) {
-    return fail(std::string("mismatched closing delimiter: `") + c + "`", at, at + 1);
+    fail(std::string("mismatched closing delimiter: `") + c + "`", at, at + 1);
   }
   Flat& open = flat[frame.flat_index];
   open.span_end = static_cast<std::uint32_t>(at + 1);
@@ -341,7 +336,7 @@ std::size_t Lexer::lex_non_ascii(std::size_t at) {
     break;
   }
   if (is_xid_start(decoded.code_point)) return lex_word(at);
-  return fail("unknown start of token: " + describe_char(text, at), at, at + decoded.length);
+  fail("unknown start of token: " + describe_char(text, at), at, at + decoded.length);
 }
 
 std::size_t Lexer::lex_word(std::size_t begin) {
@@ -353,7 +348,7 @@ std::size_t Lexer::lex_word(std::size_t begin) {
       const std::size_t name_end = scan_word(end + 1 + ident_start_length(end + 1));
       const std::string_view name = text.substr(end + 1, name_end - end - 1);
       if (!can_be_raw(name)) {
-        return fail("`" + std::string(name) + "` cannot be a raw identifier", begin, name_end);
+        fail("`" + std::string(name) + "` cannot be a raw identifier", begin, name_end);
       }
       // After a raw identifier `#`, `"` and `'` are tokens of their own (`r#let#foo`).
       add_ident(begin, name_end, end + 1, true);
@@ -367,7 +362,7 @@ std::size_t Lexer::lex_word(std::size_t begin) {
     if (next == '"' && word == "b") return lex_quoted_string(begin, end, Escapes::Byte);
     if (next == '"' && word == "c") return lex_quoted_string(begin, end, Escapes::C);
     if (next == '\'' && word == "b") return lex_char(begin, end, Escapes::Byte);
-    return fail("prefix `" + std::string(word) + "` is unknown", begin, end);
+    fail("prefix `" + std::string(word) + "` is unknown", begin, end);
   }
   add_ident(begin, end, begin, false);
   return end;
@@ -379,20 +374,19 @@ std::size_t Lexer::lex_raw_string(std::size_t begin, std::size_t hashes_at, Esca
     ++at;
   const std::size_t hashes = at - hashes_at;
   if (hashes > 255) {
-    return fail("too many `#` symbols: raw strings may be delimited by up to 255 `#` symbols",
-                begin, at);
+    fail("too many `#` symbols: raw strings may be delimited by up to 255 `#` symbols", begin, at);
   }
   if (peek(at) != '"') {
-    if (peek(at) < 0) return fail("unterminated raw string", begin, at);
-    return fail("found invalid character; only `#` is allowed in raw string delimitation: " +
-                    describe_char(text, at),
-                at, at + char_length(at));
+    if (peek(at) < 0) fail("unterminated raw string", begin, at);
+    fail("found invalid character; only `#` is allowed in raw string delimitation: " +
+             describe_char(text, at),
+         at, at + char_length(at));
   }
   const std::size_t body = at + 1;
   std::size_t close = body;
   for (;;) {
     close = text.find('"', close);
-    if (close == npos) return fail("unterminated raw string", begin, body);
+    if (close == std::string_view::npos) fail("unterminated raw string", begin, body);
     std::size_t after = close + 1;
     while (after - close - 1 < hashes && peek(after) == '#')
       ++after;
@@ -402,16 +396,15 @@ std::size_t Lexer::lex_raw_string(std::size_t begin, std::size_t hashes_at, Esca
   for (std::size_t i = body; i < close; ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     if (c == '\r') {
-      if (peek(i + 1) != '\n') return fail("bare CR not allowed in raw string", i, i + 1);
+      if (peek(i + 1) != '\n') fail("bare CR not allowed in raw string", i, i + 1);
       saw_crlf = true;
     } else if (c >= 0x80 && escapes == Escapes::Byte) {
-      return fail("non-ASCII character in raw byte string literal", i, i + char_length(i));
+      fail("non-ASCII character in raw byte string literal", i, i + char_length(i));
     } else if (c == 0 && escapes == Escapes::C) {
-      return fail("null characters in C string literals are not supported", i, i + 1);
+      fail("null characters in C string literals are not supported", i, i + 1);
     }
   }
   const std::size_t end = scan_suffix(close + 1 + hashes);
-  if (end == npos) return npos;
   push_literal(begin, end);
   return end;
 }
@@ -421,32 +414,30 @@ std::size_t Lexer::lex_quoted_string(std::size_t begin, std::size_t quote_at, Es
   std::size_t at = quote_at + 1;
   for (;;) {
     if (at >= size) {
-      return fail(escapes == Escapes::Byte ? "unterminated double quote byte string"
-                  : escapes == Escapes::C  ? "unterminated C string"
-                                           : "unterminated double quote string",
-                  begin, quote_at + 1);
+      fail(escapes == Escapes::Byte ? "unterminated double quote byte string"
+           : escapes == Escapes::C  ? "unterminated C string"
+                                    : "unterminated double quote string",
+           begin, quote_at + 1);
     }
     const unsigned char c = static_cast<unsigned char>(text[at]);
     if (c == '"') break;
     if (c == '\\') {
       at = scan_escape(at, escapes, true);
-      if (at == npos) return npos;
       continue;
     }
     if (c == '\r') {
       if (peek(at + 1) != '\n') {
-        return fail("bare CR not allowed in string, use \\r instead", at, at + 1);
+        fail("bare CR not allowed in string, use \\r instead", at, at + 1);
       }
       saw_crlf = true;
     } else if (c >= 0x80 && escapes == Escapes::Byte) {
-      return fail("non-ASCII character in byte string literal", at, at + char_length(at));
+      fail("non-ASCII character in byte string literal", at, at + char_length(at));
     } else if (c == 0 && escapes == Escapes::C) {
-      return fail("null characters in C string literals are not supported", at, at + 1);
+      fail("null characters in C string literals are not supported", at, at + 1);
     }
     ++at;
   }
   const std::size_t end = scan_suffix(at + 1);
-  if (end == npos) return npos;
   push_literal(begin, end);
   return end;
 }
@@ -463,36 +454,33 @@ std::size_t Lexer::scan_escape(std::size_t backslash, Escapes escapes, bool in_s
     return backslash + 2;
   case '0':
     if (escapes == Escapes::C) {
-      return fail("null characters in C string literals are not supported", backslash,
-                  backslash + 2);
+      fail("null characters in C string literals are not supported", backslash, backslash + 2);
     }
     return backslash + 2;
   case 'x': {
     const int high = hex_value(peek(backslash + 2));
     const int low = high < 0 ? -1 : hex_value(peek(backslash + 3));
     if (low < 0) {
-      return fail("numeric character escape is too short", backslash,
-                  backslash + (high < 0 ? 2 : 3));
+      fail("numeric character escape is too short", backslash, backslash + (high < 0 ? 2 : 3));
     }
     const int value = high * 16 + low;
     if (escapes == Escapes::Unicode && value > 0x7F) {
-      return fail("out of range hex escape", backslash, backslash + 4);
+      fail("out of range hex escape", backslash, backslash + 4);
     }
     if (escapes == Escapes::C && value == 0) {
-      return fail("null characters in C string literals are not supported", backslash,
-                  backslash + 4);
+      fail("null characters in C string literals are not supported", backslash, backslash + 4);
     }
     return backslash + 4;
   }
   case 'u': {
     if (escapes == Escapes::Byte) {
-      return fail("unicode escape in byte string", backslash, backslash + 2);
+      fail("unicode escape in byte string", backslash, backslash + 2);
     }
     if (peek(backslash + 2) != '{') {
-      return fail("incorrect unicode escape sequence", backslash, backslash + 2);
+      fail("incorrect unicode escape sequence", backslash, backslash + 2);
     }
     std::size_t at = backslash + 3;
-    if (peek(at) == '_') return fail("invalid start of unicode escape: `_`", at, at + 1);
+    if (peek(at) == '_') fail("invalid start of unicode escape: `_`", at, at + 1);
     std::uint32_t value = 0;
     int digits = 0;
     for (;; ++at) {
@@ -502,21 +490,21 @@ std::size_t Lexer::scan_escape(std::size_t backslash, Escapes escapes, bool in_s
       const int digit = hex_value(c);
       if (digit < 0) {
         if (c < 0 || c == '"' || c == '\'' || c == '\n') {
-          return fail("unterminated unicode escape", backslash, at);
+          fail("unterminated unicode escape", backslash, at);
         }
-        return fail("invalid character in unicode escape: " + describe_char(text, at), at,
-                    at + char_length(at));
+        fail("invalid character in unicode escape: " + describe_char(text, at), at,
+             at + char_length(at));
       }
-      if (++digits > 6) return fail("overlong unicode escape", backslash, at + 1);
+      if (++digits > 6) fail("overlong unicode escape", backslash, at + 1);
       value = value * 16 + static_cast<std::uint32_t>(digit);
     }
     const std::size_t end = at + 1;
-    if (digits == 0) return fail("empty unicode escape", backslash, end);
+    if (digits == 0) fail("empty unicode escape", backslash, end);
     if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-      return fail("invalid unicode character escape", backslash, end);
+      fail("invalid unicode character escape", backslash, end);
     }
     if (escapes == Escapes::C && value == 0) {
-      return fail("null characters in C string literals are not supported", backslash, end);
+      fail("null characters in C string literals are not supported", backslash, end);
     }
     return end;
   }
@@ -534,15 +522,15 @@ std::size_t Lexer::scan_escape(std::size_t backslash, Escapes escapes, bool in_s
   default:
     break;
   }
-  return fail("unknown character escape: " + describe_char(text, backslash + 1), backslash + 1,
-              backslash + 1 + char_length(backslash + 1));
+  fail("unknown character escape: " + describe_char(text, backslash + 1), backslash + 1,
+       backslash + 1 + char_length(backslash + 1));
 }
 
 std::size_t Lexer::scan_suffix(std::size_t at) {
   const int c = peek(at);
   if (c == '_') {
     if (ident_continue_length(at + 1) == 0) {
-      return fail("underscore literal suffix is not allowed", at, at + 1);
+      fail("underscore literal suffix is not allowed", at, at + 1);
     }
     return scan_word(at + 1);
   }
@@ -556,31 +544,29 @@ std::size_t Lexer::lex_char(std::size_t begin, std::size_t quote_at, Escapes esc
   const int c = peek(at);
   switch (c) {
   case -1:
-    return fail(byte ? "unterminated byte constant" : "unterminated character literal", begin, at);
+    fail(byte ? "unterminated byte constant" : "unterminated character literal", begin, at);
   case '\\':
     at = scan_escape(at, escapes, false);
-    if (at == npos) return npos;
     break;
   case '\n':
-    return fail("character constant must be escaped: `\\n`", at, at + 1);
+    fail("character constant must be escaped: `\\n`", at, at + 1);
   case '\r':
-    return fail("character constant must be escaped: `\\r`", at, at + 1);
+    fail("character constant must be escaped: `\\r`", at, at + 1);
   case '\t':
-    return fail("character constant must be escaped: `\\t`", at, at + 1);
+    fail("character constant must be escaped: `\\t`", at, at + 1);
   case '\'':
-    if (peek(at + 1) == '\'') return fail("character constant must be escaped: `'`", at, at + 1);
-    return fail(byte ? "empty byte literal" : "empty character literal", begin, at + 1);
+    if (peek(at + 1) == '\'') fail("character constant must be escaped: `'`", at, at + 1);
+    fail(byte ? "empty byte literal" : "empty character literal", begin, at + 1);
   default:
     if (byte && c >= 0x80) {
-      return fail("non-ASCII character in byte literal", at, at + char_length(at));
+      fail("non-ASCII character in byte literal", at, at + char_length(at));
     }
     at += char_length(at);
   }
   if (peek(at) != '\'') {
-    return fail(byte ? "unterminated byte constant" : "unterminated character literal", begin, at);
+    fail(byte ? "unterminated byte constant" : "unterminated character literal", begin, at);
   }
   const std::size_t end = scan_suffix(at + 1);
-  if (end == npos) return npos;
   push_literal(begin, end);
   return end;
 }
@@ -589,7 +575,7 @@ std::size_t Lexer::lex_quote(std::size_t begin) {
   const std::size_t first = begin + 1;
   const int c = peek(first);
   if (c == '\\' || c == '\'') return lex_char(begin, begin, Escapes::Unicode);
-  if (c < 0) return fail("unterminated character literal", begin, first);
+  if (c < 0) fail("unterminated character literal", begin, first);
   const std::size_t length = char_length(first);
   // One character and a quote: a character literal, whatever the character.
   if (peek(first + length) == '\'') return lex_char(begin, begin, Escapes::Unicode);
@@ -599,10 +585,10 @@ std::size_t Lexer::lex_quote(std::size_t begin) {
     const std::size_t end = scan_word(name_begin + ident_start_length(name_begin));
     const std::string_view name = text.substr(name_begin, end - name_begin);
     if (peek(end) == '\'') {
-      return fail("character literal may only contain one codepoint", begin, end + 1);
+      fail("character literal may only contain one codepoint", begin, end + 1);
     }
     if (!can_be_raw(name)) {
-      return fail("`" + std::string(name) + "` cannot be a raw lifetime", begin, end);
+      fail("`" + std::string(name) + "` cannot be a raw lifetime", begin, end);
     }
     add_punct('\'', true, begin, end);
     add_ident(begin, end, name_begin, true);
@@ -612,11 +598,10 @@ std::size_t Lexer::lex_quote(std::size_t begin) {
   if (start > 0) {
     const std::size_t end = scan_word(first + start);
     if (peek(end) == '\'') {
-      return fail("character literal may only contain one codepoint", begin, end + 1);
+      fail("character literal may only contain one codepoint", begin, end + 1);
     }
     if (peek(end) == '#') {
-      return fail("prefix `" + std::string(text.substr(begin, end - begin)) + "` is unknown", begin,
-                  end);
+      fail("prefix `" + std::string(text.substr(begin, end - begin)) + "` is unknown", begin, end);
     }
     // Both tokens of a lifetime carry its whole span, as rustc gives them.
     add_punct('\'', true, begin, end);
@@ -626,11 +611,11 @@ std::size_t Lexer::lex_quote(std::size_t begin) {
   if (ident_continue_length(first) > 0) {
     const std::size_t end = scan_word(first);
     if (peek(end) == '\'') {
-      return fail("character literal may only contain one codepoint", begin, end + 1);
+      fail("character literal may only contain one codepoint", begin, end + 1);
     }
-    return fail("lifetimes cannot start with a number", begin, end);
+    fail("lifetimes cannot start with a number", begin, end);
   }
-  return fail("unterminated character literal", begin, first + length);
+  fail("unterminated character literal", begin, first + length);
 }
 
 std::size_t Lexer::scan_exponent(std::size_t e_at) {
@@ -639,7 +624,7 @@ std::size_t Lexer::scan_exponent(std::size_t e_at) {
   while (peek(at) == '_')
     ++at;
   const int c = peek(at);
-  if (c < '0' || c > '9') return fail("expected at least one digit in exponent", e_at, at);
+  if (c < '0' || c > '9') fail("expected at least one digit in exponent", e_at, at);
   while ((peek(at) >= '0' && peek(at) <= '9') || peek(at) == '_')
     ++at;
   return at;
@@ -664,16 +649,16 @@ std::size_t Lexer::lex_number(std::size_t begin) {
       if (c == '_') continue;
       if (base == 16 ? hex_value(c) < 0 : !is_decimal(c)) break;
       if (c - '0' >= base && base != 16) {
-        return fail("invalid digit for a base " + std::to_string(base) + " literal", at, at + 1);
+        fail("invalid digit for a base " + std::to_string(base) + " literal", at, at + 1);
       }
       ++digits;
     }
-    if (digits == 0) return fail("no valid digits found for number", begin, at);
+    if (digits == 0) fail("no valid digits found for number", begin, at);
     if (base != 16 && (peek(at) == 'e' || peek(at) == 'E')) {
-      return fail(std::string(name) + " float literal is not supported", begin, at + 1);
+      fail(std::string(name) + " float literal is not supported", begin, at + 1);
     }
     if (peek(at) == '.' && dot_makes_float(at)) {
-      return fail(std::string(name) + " float literal is not supported", begin, at + 1);
+      fail(std::string(name) + " float literal is not supported", begin, at + 1);
     }
   } else {
     while (is_decimal(peek(at)) || peek(at) == '_')
@@ -690,11 +675,9 @@ std::size_t Lexer::lex_number(std::size_t begin) {
     }
     if (peek(at) == 'e' || peek(at) == 'E') {
       at = scan_exponent(at);
-      if (at == npos) return npos;
     }
   }
   at = scan_suffix(at);
-  if (at == npos) return npos;
   push_literal(begin, at);
   return at;
 }
@@ -703,7 +686,7 @@ std::size_t Lexer::lex_slash(std::size_t begin) {
   const int second = peek(begin + 1);
   if (second == '/') {
     std::size_t end = text.find('\n', begin);
-    if (end == npos) end = text.size();
+    if (end == std::string_view::npos) end = text.size();
     if (end > begin + 2 && text[end - 1] == '\r' && end < text.size()) --end; // a CR LF line end
     const int third = peek(begin + 2);
     if (third == '!') return emit_doc(true, begin, end, begin + 3, end);
@@ -721,7 +704,7 @@ std::size_t Lexer::lex_slash(std::size_t begin) {
       // Only `/` and `*` matter inside a comment.
       while (at < size && text[at] != '/' && text[at] != '*')
         ++at;
-      if (at + 1 >= size) return fail("unterminated block comment", begin, begin + 2);
+      if (at + 1 >= size) fail("unterminated block comment", begin, begin + 2);
       if (text[at] == '/' && text[at + 1] == '*') {
         ++depth;
         at += 2;
@@ -741,12 +724,12 @@ std::size_t Lexer::lex_slash(std::size_t begin) {
 std::size_t Lexer::emit_doc(bool inner, std::size_t begin, std::size_t end,
                             std::size_t content_begin, std::size_t content_end) {
   if (stack.size() >= base::max_group_depth) {
-    return fail("groups nested deeper than " + std::to_string(base::max_group_depth), begin, end);
+    fail("groups nested deeper than " + std::to_string(base::max_group_depth), begin, end);
   }
   for (std::size_t i = content_begin; i < content_end; ++i) {
     // A CR LF pair is a line break, read as LF; a CR alone is refused, as rustc refuses it.
     if (text[i] == '\r' && peek(i + 1) != '\n') {
-      return fail("bare CR not allowed in doc-comment", i, i + 1);
+      fail("bare CR not allowed in doc-comment", i, i + 1);
     }
   }
   // `#`, `!` for an inner one, and the bracket group.
@@ -859,11 +842,14 @@ LexResult lex(std::string_view source, LexOptions options) {
     }
   } release{scratch};
   Lexer lexer{.text = source, .mode = options.spans, .flat = scratch};
-  if (const std::optional<std::size_t> bad = base::find_invalid_utf8(source)) {
-    lexer.fail("invalid UTF-8", *bad, *bad + 1);
-    return std::move(*lexer.error);
+  try {
+    if (const std::optional<std::size_t> bad = base::find_invalid_utf8(source)) {
+      lexer.fail("invalid UTF-8", *bad, *bad + 1);
+    }
+    return lexer.run();
+  } catch (LexError& fault) {
+    return std::move(fault);
   }
-  return lexer.run();
 }
 
 } // namespace velk::tokens
