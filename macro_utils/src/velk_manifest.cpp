@@ -122,16 +122,17 @@ std::string VelkManifest::get_manifest_path() {
   return path;
 }
 
-std::variant<ModifiedTime, OsError>
-VelkManifest::get_manifest_modified_time(const std::string& path) {
+OsResult<ModifiedTime> VelkManifest::get_manifest_modified_time(const std::string& path) {
   // A second stat on purpose: the file may have changed since the existence test.
   return file_modified_time(path);
 }
 
 toml::Document VelkManifest::read_manifest(const std::string& path) {
-  std::optional<std::string> text = read_utf8_file(path);
-  if (!text) throw Panic("Unable to read cargo manifest: " + display_form(path));
-  auto parsed = toml::parse(std::move(*text));
+  OsResult<std::string> text = read_utf8_file(path);
+  // The message is the same whatever the error.
+  std::string* read = std::get_if<std::string>(&text);
+  if (read == nullptr) throw Panic("Unable to read cargo manifest: " + display_form(path));
+  auto parsed = toml::parse(std::move(*read));
   if (auto* document = std::get_if<toml::Document>(&parsed)) return std::move(*document);
   throw Panic("Failed to parse cargo manifest: " + display_form(path));
 }

@@ -63,7 +63,7 @@ struct VelkManifest {
   // the variable is not set or stat at that path fails.
   static std::string get_manifest_path();
   // The file's modification time (stat, following links), or the OS error of the query.
-  static std::variant<ModifiedTime, OsError> get_manifest_modified_time(const std::string& path);
+  static OsResult<ModifiedTime> get_manifest_modified_time(const std::string& path);
   // The whole file read as UTF-8 and parsed as TOML. Panics when it cannot be read or parsed.
   static toml::Document read_manifest(const std::string& path);
 

@@ -37,10 +37,10 @@ bool looks_like_datetime(std::string_view rest) {
   return (digits(4) && rest[4] == '-') || (digits(2) && rest[2] == ':');
 }
 
-std::variant<DateTimeText, DateTimeFault> recognise_datetime(std::string_view rest) {
+Outcome<DateTimeText> recognise_datetime(std::string_view rest) {
   DateTimeText text;
   std::size_t at = 0;
-  const auto fault = [&](const char* message) { return DateTimeFault{at, message}; };
+  const auto fault = [&](const char* message) { return Fault{at, message}; };
 
   if (rest.size() > 4 && rest[4] == '-') {
     if (!read_digits(rest, at, 4, text.year) || !has(rest, at, '-')) return fault("malformed date");
@@ -114,27 +114,27 @@ unsigned days_in_month(unsigned year, unsigned month) {
   return kDays[month - 1];
 }
 
-std::variant<DateTimeValue, DateTimeFault> evaluate_datetime(const DateTimeText& text) {
+Outcome<DateTimeValue> evaluate_datetime(const DateTimeText& text) {
   LocalDate date;
   LocalTime time;
   if (text.has_date) {
-    if (text.month < 1 || text.month > 12) return DateTimeFault{5, "month out of range"};
+    if (text.month < 1 || text.month > 12) return Fault{5, "month out of range"};
     if (text.day < 1 || text.day > days_in_month(text.year, text.month))
-      return DateTimeFault{8, "day out of range for its month"};
+      return Fault{8, "day out of range for its month"};
     date = {static_cast<std::uint16_t>(text.year), static_cast<std::uint8_t>(text.month),
             static_cast<std::uint8_t>(text.day)};
   }
   if (text.has_time) {
     const std::size_t base = text.has_date ? 11 : 0;
-    if (text.hour > 23) return DateTimeFault{base, "hour out of range"};
-    if (text.minute > 59) return DateTimeFault{base + 3, "minute out of range"};
-    if (text.second > 60) return DateTimeFault{base + 6, "second out of range"};
+    if (text.hour > 23) return Fault{base, "hour out of range"};
+    if (text.minute > 59) return Fault{base + 3, "minute out of range"};
+    if (text.second > 60) return Fault{base + 6, "second out of range"};
     time = {static_cast<std::uint8_t>(text.hour), static_cast<std::uint8_t>(text.minute),
             static_cast<std::uint8_t>(text.second), text.nanosecond};
   }
   if (text.has_offset) {
     if (text.offset_hour > 23 || text.offset_minute > 59)
-      return DateTimeFault{text.length - 6, "offset out of range"};
+      return Fault{text.length - 6, "offset out of range"};
     const int minutes = static_cast<int>(text.offset_hour * 60 + text.offset_minute);
     return DateTimeValue{
         OffsetDateTime{date, time, static_cast<std::int16_t>(text.offset_sign * minutes)}};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/toml/fault.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -59,23 +61,18 @@ struct DateTimeText {
   unsigned offset_hour = 0, offset_minute = 0;
 };
 
-struct DateTimeFault {
-  std::size_t offset = 0; // from the start of the text given to the recogniser
-  const char* message = "";
-};
-
 // True when `rest` starts the way only a date or a time can: four digits and '-', or two
 // digits and ':'.
 bool looks_like_datetime(std::string_view rest);
 
 // Reads the longest date-time at the start of `rest`. The caller has checked
 // looks_like_datetime.
-std::variant<DateTimeText, DateTimeFault> recognise_datetime(std::string_view rest);
+Outcome<DateTimeText> recognise_datetime(std::string_view rest);
 
 using DateTimeValue = std::variant<OffsetDateTime, LocalDateTime, LocalDate, LocalTime>;
 
 // Range checks; the fault's offset is relative to the date-time's first character.
-std::variant<DateTimeValue, DateTimeFault> evaluate_datetime(const DateTimeText& text);
+Outcome<DateTimeValue> evaluate_datetime(const DateTimeText& text);
 
 bool is_leap_year(unsigned year);
 unsigned days_in_month(unsigned year, unsigned month);

@@ -54,9 +54,9 @@ const char* read_digit_run(Cursor& cursor, DigitClass is_member, const char* non
 
 } // namespace
 
-std::variant<NumberText, NumberFault> recognise_number(std::string_view rest) {
+Outcome<NumberText> recognise_number(std::string_view rest) {
   Cursor cursor{rest};
-  const auto fault = [&](const char* message) { return NumberFault{cursor.at, message}; };
+  const auto fault = [&](const char* message) { return Fault{cursor.at, message}; };
   const bool signed_number = cursor.peek() == '+' || cursor.peek() == '-';
   if (signed_number) ++cursor.at;
 
@@ -112,7 +112,8 @@ std::variant<NumberText, NumberFault> recognise_number(std::string_view rest) {
   return NumberText{form, cursor.at};
 }
 
-std::optional<std::int64_t> evaluate_integer(std::string_view text, NumberForm form) {
+Outcome<std::int64_t> evaluate_integer(std::string_view text, NumberForm form) {
+  constexpr Fault too_large{0, "integer does not fit in 64 signed bits"};
   bool negative = false;
   unsigned base = 10;
   std::size_t at = 0;
@@ -133,7 +134,7 @@ std::optional<std::int64_t> evaluate_integer(std::string_view text, NumberForm f
     base = 2, at = 2;
     break;
   default:
-    return std::nullopt;
+    return Fault{0, "not an integer"};
   }
   // The magnitude may reach 2^63 only for a negative decimal.
   const std::uint64_t limit =
@@ -152,7 +153,7 @@ std::optional<std::int64_t> evaluate_integer(std::string_view text, NumberForm f
     // Checked multiply-add: no division per digit.
     if (__builtin_mul_overflow(value, std::uint64_t{base}, &value) ||
         __builtin_add_overflow(value, std::uint64_t{digit}, &value) || value > limit)
-      return std::nullopt;
+      return too_large;
   }
   if (negative) {
     // -2^63 has no positive counterpart: negate in unsigned arithmetic.
@@ -161,14 +162,15 @@ std::optional<std::int64_t> evaluate_integer(std::string_view text, NumberForm f
   return static_cast<std::int64_t>(value);
 }
 
-std::optional<double> evaluate_float(std::string_view text, NumberForm form, std::string& scratch) {
+Outcome<double> evaluate_float(std::string_view text, NumberForm form, std::string& scratch) {
+  constexpr Fault too_large{0, "float is beyond the range of a 64-bit float"};
   const bool negative = !text.empty() && text[0] == '-';
   const std::size_t start = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
   const double sign = negative ? -1.0 : 1.0;
   if (form == NumberForm::Infinity) return sign * std::numeric_limits<double>::infinity();
   if (form == NumberForm::NotANumber)
     return std::copysign(std::numeric_limits<double>::quiet_NaN(), sign);
-  if (form != NumberForm::Float) return std::nullopt;
+  if (form != NumberForm::Float) return Fault{0, "not a float"};
 
   scratch.clear();
   for (std::size_t i = start; i < text.size(); ++i)
@@ -201,10 +203,10 @@ std::optional<double> evaluate_float(std::string_view text, NumberForm form, std
         exponent = std::min(exponent * 10 + (scratch[j] - '0'), 100'000L);
       order += exponent_negative ? -exponent : exponent;
     }
-    if (order > 0) return std::nullopt;
+    if (order > 0) return too_large;
     return sign * 0.0;
   }
-  if (error != std::errc() || end != scratch.data() + scratch.size()) return std::nullopt;
+  if (error != std::errc() || end != scratch.data() + scratch.size()) return too_large;
   return sign * value;
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "platform/toml/fault.hpp"
+
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 
 namespace velk::toml::detail {
 
@@ -24,21 +24,16 @@ struct NumberText {
   std::size_t length = 0;
 };
 
-struct NumberFault {
-  std::size_t offset = 0; // from the start of the text given to the recogniser
-  const char* message = "";
-};
-
 // Reads the number at the start of `rest` (which starts with a sign, a digit, 'i' or 'n').
 // Only the layout is judged here: digits, underscores between digits, leading zeros, prefixes,
 // the decimal point and the exponent. What follows the number is the caller's business.
-std::variant<NumberText, NumberFault> recognise_number(std::string_view rest);
+Outcome<NumberText> recognise_number(std::string_view rest);
 
-// The value of a recognised integer; nothing when it does not fit in 64 signed bits.
-std::optional<std::int64_t> evaluate_integer(std::string_view text, NumberForm form);
+// The value of a recognised integer; a fault when it does not fit in 64 signed bits.
+Outcome<std::int64_t> evaluate_integer(std::string_view text, NumberForm form);
 
-// The value of a recognised float; nothing when its magnitude is beyond the largest double
-// (a value too small to represent reads as zero of its sign). `scratch` is reused storage.
-std::optional<double> evaluate_float(std::string_view text, NumberForm form, std::string& scratch);
+// The value of a recognised float; a fault when its magnitude is beyond the largest double (a
+// value too small to represent reads as zero of its sign). `scratch` is reused storage.
+Outcome<double> evaluate_float(std::string_view text, NumberForm form, std::string& scratch);
 
 } // namespace velk::toml::detail

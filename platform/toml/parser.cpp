@@ -84,6 +84,12 @@ private:
   [[noreturn]] void fail(const char* at, std::string message) {
     throw Failure{at, std::move(message)};
   }
+  // The value read at p_, or the failure at its fault.
+  template <typename T>
+  T take(Outcome<T>&& outcome) {
+    if (const Fault* fault = std::get_if<Fault>(&outcome)) fail(p_ + fault->offset, fault->message);
+    return std::move(*std::get_if<T>(&outcome));
+  }
   Error make_error(const Failure& failure) const;
 
   Storage& storage_;
@@ -406,14 +412,8 @@ Item* Parser::parse_inline_table(std::uint32_t depth) {
 Item* Parser::parse_number_or_datetime(std::uint32_t depth) {
   const std::string_view rest(p_, static_cast<std::size_t>(end_ - p_));
   if (is_digit(*p_) && looks_like_datetime(rest)) {
-    const auto recognised = recognise_datetime(rest);
-    if (const auto* fault = std::get_if<DateTimeFault>(&recognised))
-      fail(p_ + fault->offset, fault->message);
-    const DateTimeText& text = std::get<DateTimeText>(recognised);
-    const auto evaluated = evaluate_datetime(text);
-    if (const auto* fault = std::get_if<DateTimeFault>(&evaluated))
-      fail(p_ + fault->offset, fault->message);
-    const DateTimeValue& value = std::get<DateTimeValue>(evaluated);
+    const DateTimeText text = take(recognise_datetime(rest));
+    const DateTimeValue value = take(evaluate_datetime(text));
     constexpr Kind kKinds[] = {Kind::OffsetDateTime, Kind::LocalDateTime, Kind::LocalDate,
                                Kind::LocalTime};
     Item* item = new_item(kKinds[value.index()], depth, p_);
@@ -422,10 +422,7 @@ Item* Parser::parse_number_or_datetime(std::uint32_t depth) {
     return item;
   }
 
-  const auto recognised = recognise_number(rest);
-  if (const auto* fault = std::get_if<NumberFault>(&recognised))
-    fail(p_ + fault->offset, fault->message);
-  const NumberText& number = std::get<NumberText>(recognised);
+  const NumberText number = take(recognise_number(rest));
   const std::string_view text = rest.substr(0, number.length);
   Item* item;
   switch (number.form) {
@@ -433,17 +430,15 @@ Item* Parser::parse_number_or_datetime(std::uint32_t depth) {
   case NumberForm::Hexadecimal:
   case NumberForm::Octal:
   case NumberForm::Binary: {
-    const auto value = evaluate_integer(text, number.form);
-    if (!value) fail(p_, "integer does not fit in 64 signed bits");
+    const std::int64_t value = take(evaluate_integer(text, number.form));
     item = new_item(Kind::Integer, depth, p_);
-    item->value_ = *value;
+    item->value_ = value;
     break;
   }
   default: {
-    const auto value = evaluate_float(text, number.form, number_scratch_);
-    if (!value) fail(p_, "float is beyond the range of a 64-bit float");
+    const double value = take(evaluate_float(text, number.form, number_scratch_));
     item = new_item(Kind::Float, depth, p_);
-    item->value_ = *value;
+    item->value_ = value;
     break;
   }
   }

@@ -105,7 +105,7 @@ std::optional<std::string> environment_variable(const char* name) {
   return std::string(value);
 }
 
-std::variant<ModifiedTime, OsError> file_modified_time(const std::string& path) {
+OsResult<ModifiedTime> file_modified_time(const std::string& path) {
   struct stat status;
   if (::stat(path.c_str(), &status) != 0) return OsError{errno};
   return ModifiedTime{.seconds = static_cast<std::int64_t>(status.st_mtim.tv_sec),
@@ -117,12 +117,12 @@ bool file_exists(const std::string& path) {
   return ::stat(path.c_str(), &status) == 0;
 }
 
-std::optional<std::string> read_utf8_file(const std::string& path) {
+OsResult<std::string> read_utf8_file(const std::string& path) {
   int fd;
   do {
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR); // a signal is no reason to call the file unreadable
-  if (fd < 0) return std::nullopt;
+  if (fd < 0) return OsError{errno};
   struct FileCloser {
     int fd;
     ~FileCloser() { ::close(fd); }
@@ -139,12 +139,12 @@ std::optional<std::string> read_utf8_file(const std::string& path) {
     const ssize_t count = ::read(fd, buffer, sizeof buffer);
     if (count < 0) {
       if (errno == EINTR) continue;
-      return std::nullopt; // EISDIR for a directory, EIO, ...
+      return OsError{errno}; // EISDIR for a directory, EIO, ...
     }
     if (count == 0) break;
     text.append(buffer, static_cast<std::size_t>(count));
   }
-  if (!base::is_valid_utf8(text)) return std::nullopt;
+  if (!base::is_valid_utf8(text)) return OsError{EILSEQ};
   text.shrink_to_fit();
   return text;
 }

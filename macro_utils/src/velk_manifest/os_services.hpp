@@ -27,6 +27,11 @@ struct OsError {
   friend bool operator==(const OsError&, const OsError&) = default;
 };
 
+// What a service that can fail answers: its value, or the error. A look-up that may find
+// nothing (an environment variable) answers an optional, a yes-or-no question a bool.
+template <typename T>
+using OsResult = std::variant<T, OsError>;
+
 // The name of the Rust `std::io::ErrorKind` that Rust gives this errno value ("NotFound",
 // "PermissionDenied", ..., "Uncategorized" for the rest).
 std::string_view os_error_kind_name(int code);
@@ -47,13 +52,13 @@ std::string display_form(std::string_view path);
 std::optional<std::string> environment_variable(const char* name);
 
 // stat(2), following symbolic links: the modification time, or the error.
-std::variant<ModifiedTime, OsError> file_modified_time(const std::string& path);
+OsResult<ModifiedTime> file_modified_time(const std::string& path);
 
 // Whether stat(2), following symbolic links, succeeds at `path`; the status is discarded.
 bool file_exists(const std::string& path);
 
-// The whole file as UTF-8 text, its storage trimmed to its length; absent when the file cannot
-// be opened or read (a directory among them) or its bytes are not valid UTF-8.
-std::optional<std::string> read_utf8_file(const std::string& path);
+// The whole file as UTF-8 text, its storage trimmed to its length; the error when the file
+// cannot be opened or read (EISDIR for a directory), EILSEQ when its bytes are not UTF-8.
+OsResult<std::string> read_utf8_file(const std::string& path);
 
 } // namespace velk

@@ -119,16 +119,17 @@ TEST_F(FileServices, ReadsTheWholeFileExactly) {
   bytes += std::string(100'000, 'x'); // more than one read's buffer
   const std::string path = write("file", bytes);
   const auto text = read_utf8_file(path);
-  ASSERT_TRUE(text.has_value());
-  EXPECT_EQ(*text, bytes);
-  EXPECT_EQ(text->capacity(), text->size());
-  EXPECT_EQ(read_utf8_file(write("empty", "")), std::optional<std::string>(""));
+  ASSERT_TRUE(std::holds_alternative<std::string>(text));
+  EXPECT_EQ(std::get<std::string>(text), bytes);
+  EXPECT_EQ(std::get<std::string>(text).capacity(), std::get<std::string>(text).size());
+  EXPECT_EQ(read_utf8_file(write("empty", "")), OsResult<std::string>(""));
 }
 
 TEST_F(FileServices, ReadRefusesWhatIsNoUtf8TextFile) {
-  EXPECT_EQ(read_utf8_file(write("latin1", "name = \"caf\xE9\"\n")), std::nullopt);
-  EXPECT_EQ(read_utf8_file(dir_ + "/missing"), std::nullopt);
-  EXPECT_EQ(read_utf8_file(dir_), std::nullopt); // a directory opens, but does not read
+  using Read = OsResult<std::string>;
+  EXPECT_EQ(read_utf8_file(write("latin1", "name = \"caf\xE9\"\n")), Read(OsError{EILSEQ}));
+  EXPECT_EQ(read_utf8_file(dir_ + "/missing"), Read(OsError{ENOENT}));
+  EXPECT_EQ(read_utf8_file(dir_), Read(OsError{EISDIR})); // a directory opens, but does not read
 }
 
 TEST(Environment, CopiesTheValueByteForByte) {
