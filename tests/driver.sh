@@ -6,6 +6,8 @@
 #                             the proc-macro library's path for `rustc`
 #   driver.sh package NAME    build packages/NAME as its `expect` file says
 #   driver.sh rustc CASE      run rustc directly on rustc/item.rs in a broken build environment
+#   driver.sh shim_test       run the shim's own Rust tests (material_macros/src/*_test.rs), which
+#                             call the C++ library linked as in the proc-macro crate
 #   driver.sh echo NAME       build echo/NAME against the echo entry points (echo/echo_entries.cpp)
 #
 # Environment (set by tests/CMakeLists.txt): VELK_ROOT (the repository), VELK_WORK (a scratch
@@ -131,6 +133,21 @@ run_rustc() { # run_rustc CASE
     fail "no panic message: $message"
 }
 
+# The shim's tests run in a test binary that links the C++ archives as the proc-macro crate does,
+# built in the shared target directory from the staged `direct` package, which depends on it.
+run_shim_test() {
+  capture "$CARGO" test --offline --quiet -p velk_material_macros \
+    --manifest-path "$VELK_WORK/packages/direct/Cargo.toml" --target-dir "$target"
+  ((status == 0)) || fail "the shim's tests failed"
+  # The C++ side's weak reference binds to the shim's reader only where the proc-macro library
+  # defines it; a reader dropped at link time would leave the C++ side on getenv, unnoticed.
+  local so symbols
+  so=$(cat "$VELK_WORK/proc_macro_path")
+  symbols=$(nm "$so")
+  grep -qE ' [tT] velk_shim_environment_variable$' <<<"$symbols" ||
+    fail "$so does not define velk_shim_environment_variable"
+}
+
 # The shim's files, unchanged, in a tree whose CMake root is echo/CMakeLists.txt.
 stage_echo_root() {
   local root="$VELK_WORK/echo_root"
@@ -149,9 +166,10 @@ case ${1:-} in
 prepare) prepare ;;
 package) run_package "$tests/packages/$2" "$VELK_WORK/packages/$2" "$target" ;;
 rustc) run_rustc "$2" ;;
+shim_test) run_shim_test ;;
 echo)
   stage_echo_root
   run_package "$tests/echo/$2" "$VELK_WORK/echo/$2" "$VELK_WORK/echo_target"
   ;;
-*) fail "usage: driver.sh prepare | package NAME | rustc CASE | echo NAME" ;;
+*) fail "usage: driver.sh prepare | package NAME | rustc CASE | shim_test | echo NAME" ;;
 esac

@@ -300,3 +300,40 @@ impl Decoder<'_> {
         TokenTree::Group(group)
     }
 }
+
+// ---------------------------------------------------------------------------------------------
+// The environment, read through this crate's std.
+//
+// The C++ library reads CARGO_MANIFEST_DIR through this function (a weak reference on its side,
+// macro_utils/src/velk_manifest/os_services.hpp), so that the read takes std's environment lock
+// in shared mode, as every `std::env::var_os` does: a `std::env::set_var` or `remove_var` of this
+// std on another thread then waits for it instead of moving the environment under it.
+
+/// Receives a variable's bytes; they are valid for the call only.
+type EnvironmentStore =
+    unsafe extern "C" fn(destination: *mut std::ffi::c_void, bytes: *const u8, size: usize);
+
+/// Looks up the variable named by the `name_size` bytes at `name`; when it is set, hands its
+/// value, byte for byte, to `store(destination, ..)` once and returns 1, else returns 0.
+#[no_mangle]
+unsafe extern "C" fn velk_shim_environment_variable(
+    name: *const u8,
+    name_size: usize,
+    destination: *mut std::ffi::c_void,
+    store: EnvironmentStore,
+) -> i32 {
+    use std::os::unix::ffi::OsStrExt;
+    // SAFETY: the caller lends `name_size` bytes at `name` for the call.
+    let name = std::ffi::OsStr::from_bytes(unsafe { std::slice::from_raw_parts(name, name_size) });
+    match std::env::var_os(name) {
+        Some(value) => {
+            // SAFETY: `store` copies the bytes before returning and never unwinds.
+            unsafe { store(destination, value.as_bytes().as_ptr(), value.len()) };
+            1
+        }
+        None => 0,
+    }
+}
+
+#[cfg(test)]
+mod environment_test;

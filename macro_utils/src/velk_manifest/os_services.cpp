@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,7 +21,8 @@ struct ErrorKindName {
   std::string_view kind;
 };
 
-// Rust's mapping of errno values to `std::io::ErrorKind` on Unix, in one table.
+// Rust's mapping of errno values to `std::io::ErrorKind` on Unix, in one table; every other value
+// is "Uncategorized". testdata/os_error_kinds.inc holds what Rust 1.95 gives each value.
 constexpr std::array error_kinds{
     ErrorKindName{E2BIG, "ArgumentListTooLong"},
     ErrorKindName{EADDRINUSE, "AddrInUse"},
@@ -42,6 +44,7 @@ constexpr std::array error_kinds{
     ErrorKindName{ENOMEM, "OutOfMemory"},
     ErrorKindName{ENOSPC, "StorageFull"},
     ErrorKindName{ENOSYS, "Unsupported"},
+    ErrorKindName{EOPNOTSUPP, "Unsupported"}, // ENOTSUP too: the same value on Linux
     ErrorKindName{EMLINK, "TooManyLinks"},
     ErrorKindName{ENAMETOOLONG, "InvalidFilename"},
     ErrorKindName{ENETDOWN, "NetworkDown"},
@@ -96,10 +99,40 @@ std::string display_form(std::string_view path) {
   return base::replace_invalid_utf8(path);
 }
 
+namespace {
+
+// Hands the reader's bytes to a std::string. It runs inside a Rust frame, which an exception
+// must not cross, so a failed allocation is only recorded and rethrown after the reader returns.
+struct EnvironmentCopy {
+  std::string value;
+  bool out_of_memory = false;
+};
+
+void store_environment_value(void* destination, const unsigned char* bytes,
+                             std::size_t size) noexcept {
+  auto& copy = *static_cast<EnvironmentCopy*>(destination);
+  try {
+    copy.value.assign(reinterpret_cast<const char*>(bytes), size);
+  } catch (...) {
+    copy.out_of_memory = true;
+  }
+}
+
+} // namespace
+
 std::optional<std::string> environment_variable(const char* name) {
-  // Copied out at once: the pointer that getenv returns is invalidated by a later setenv. C++
-  // has no environment lock to share with the host, so the process must not change the
-  // environment while expansions run (the library itself never does).
+  if (velk_shim_environment_variable != nullptr) {
+    EnvironmentCopy copy;
+    const bool present = velk_shim_environment_variable(
+        reinterpret_cast<const unsigned char*>(name), std::strlen(name), &copy,
+        store_environment_value) != 0;
+    if (copy.out_of_memory) throw std::bad_alloc();
+    if (!present) return std::nullopt;
+    return std::move(copy.value);
+  }
+  // No Rust std in this program (the unit tests, the benchmarks): getenv, copied out at once,
+  // since a later setenv invalidates the pointer. C++ has no environment lock to share, so such
+  // a program must not change the environment while it reads it.
   const char* value = std::getenv(name);
   if (value == nullptr) return std::nullopt;
   return std::string(value);

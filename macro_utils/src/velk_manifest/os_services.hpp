@@ -4,11 +4,25 @@
 // programmer reads in the messages: a path's display form, an OS error's debug form, a file's
 // modification time to the nanosecond, and a whole file read as UTF-8 text.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
+
+// The reader that the Rust shim lends (material_macros/src/lib.rs, its environment section): looks
+// up the variable whose name is the `name_size` bytes at `name` with `std::env::var_os` and, when
+// it is set, calls `store(destination, bytes, size)` once with the value's bytes, valid for that
+// call only. Returns 1 when the variable is set, 0 when it is not. A weak reference: a program
+// without the shim (the unit tests, the benchmarks) leaves it null.
+extern "C" {
+using velk_environment_store = void (*)(void* destination, const unsigned char* bytes,
+                                        std::size_t size) noexcept;
+int velk_shim_environment_variable(const unsigned char* name, std::size_t name_size,
+                                   void* destination, velk_environment_store store)
+    __attribute__((weak));
+}
 
 namespace velk {
 
@@ -48,7 +62,10 @@ std::string rust_debug_string(std::string_view text);
 // ill-formed subsequence replaced by one U+FFFD (as Rust's `String::from_utf8_lossy`).
 std::string display_form(std::string_view path);
 
-// A copy of the environment variable's value, byte for byte; absent when it is not set.
+// A copy of the environment variable's value, byte for byte; absent when it is not set (an
+// empty value is a value). Inside the loaded crate it is read through the shim's Rust std, under
+// std's environment lock, so that a `std::env::set_var` of that std on another thread cannot
+// change the environment mid-read; elsewhere through getenv.
 std::optional<std::string> environment_variable(const char* name);
 
 // stat(2), following symbolic links: the modification time, or the error.

@@ -31,6 +31,8 @@ TEST(OsErrorDebugForm, ReadsAsRustPrintsAnOsError) {
   EXPECT_EQ(
       debug_form(OsError{ELOOP}),
       R"(Os { code: 40, kind: FilesystemLoop, message: "Too many levels of symbolic links" })");
+  EXPECT_EQ(debug_form(OsError{EOPNOTSUPP}),
+            R"(Os { code: 95, kind: Unsupported, message: "Operation not supported" })");
   EXPECT_EQ(debug_form(OsError{9999}),
             R"(Os { code: 9999, kind: Uncategorized, message: "Unknown error 9999" })");
 }
@@ -43,6 +45,26 @@ TEST(OsErrorDebugForm, KindNamesFollowRustsMapping) {
   };
   for (const auto& [code, kind] : cases)
     EXPECT_EQ(os_error_kind_name(code), kind) << code;
+}
+
+struct RustErrorKind {
+  int code;
+  std::string_view kind;
+};
+
+// Made by Rust itself (testdata/os_error_kinds.rs): every errno value of Linux and a few beyond.
+constexpr RustErrorKind rust_error_kinds[] = {
+#include "macro_utils/src/velk_manifest/testdata/os_error_kinds.inc"
+};
+
+TEST(OsErrorDebugForm, EveryErrnoValueHasTheKindRustGivesIt) {
+  ASSERT_GT(std::size(rust_error_kinds), 134u);
+  for (const auto& [code, kind] : rust_error_kinds) {
+    EXPECT_EQ(os_error_kind_name(code), kind) << code;
+    const std::string expected_start =
+        "Os { code: " + std::to_string(code) + ", kind: " + std::string(kind) + ", message: \"";
+    EXPECT_TRUE(debug_form(OsError{code}).starts_with(expected_start)) << debug_form(OsError{code});
+  }
 }
 
 TEST(RustDebugString, EscapesAsRustsStrDebug) {
