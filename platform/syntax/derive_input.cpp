@@ -59,8 +59,10 @@ Variant parse_variant(Parser& parser) {
 
 DataStruct parse_struct_body(Parser& parser, tokens::Ident struct_token, Generics& generics) {
   DataStruct data{std::move(struct_token), {}, std::nullopt};
-  // A tuple struct writes its where clause after the fields; the others before the body.
-  if (parser.cursor().group(Delimiter::Parenthesis)) {
+  // A tuple struct writes its where clause after the fields; the others before the body. Each
+  // alternative is tested with a peek, so that a token that fits none is refused with all of
+  // them: "expected one of: parentheses, where, curly braces, `;`".
+  if (parser.peek_group(Delimiter::Parenthesis)) {
     data.fields = {parse_unnamed_fields(parser)};
     generics.where_clause = parse_where_clause(parser);
     data.semi = parser.expect_punct(';');
@@ -70,13 +72,6 @@ DataStruct parse_struct_body(Parser& parser, tokens::Ident struct_token, Generic
   if (parser.peek_group(Delimiter::Brace)) {
     data.fields = {parse_named_fields(parser)};
     return data;
-  }
-  if (generics.where_clause) {
-    // After a where clause only the body or `;` can come.
-    parser.peek_punct(',');
-  } else {
-    parser.peek_group(Delimiter::Parenthesis);
-    parser.peek_keyword("where");
   }
   data.semi = parser.expect_punct(';');
   return data;

@@ -163,6 +163,29 @@ TEST(ParseError, NamesWhatWasExpected) {
   EXPECT_EQ(std::get<ParseError>(result).message(), "expected one of: struct, enum, union");
 }
 
+// Where a token fits none of the alternatives the grammar tried there, the message names each
+// of them once, in the order the grammar tried them.
+TEST(ParseError, NamesEveryAlternativeTriedAtTheToken) {
+  struct Case {
+    std::string_view item;
+    std::string_view message;
+  };
+  for (const Case& item : {
+           Case{"struct S x", "expected one of: `<`, parentheses, where, curly braces, `;`"},
+           Case{"struct S<T> x", "expected one of: parentheses, where, curly braces, `;`"},
+           Case{"struct S(u8) x", "expected one of: where, `;`"},
+           Case{"struct S where T: Clone x", "expected one of: `::`, `+`, `,`, curly braces, `;`"},
+           Case{"enum E x", "expected one of: `<`, where, curly braces"},
+           Case{"union U x", "expected one of: `<`, where, curly braces"},
+           Case{"struct S { a u8 }", "expected `:`"},
+           Case{"struct S<T x>;", "expected one of: `:`, `=`, `,`, `>`"},
+       }) {
+    auto result = parse<DeriveInput>(lex_text(item.item));
+    ASSERT_TRUE(std::holds_alternative<ParseError>(result)) << item.item;
+    EXPECT_EQ(std::get<ParseError>(result).message(), item.message) << item.item;
+  }
+}
+
 TEST(ParseError, NestingBeyondTheLimitIsAnErrorNotACrash) {
   std::string deep = "struct S { a: ";
   for (int i = 0; i < 300; ++i)
