@@ -125,19 +125,20 @@ std::optional<Cursor::Step<Group>> Cursor::group(Delimiter delimiter) const {
   return std::nullopt;
 }
 
-std::optional<CursorLifetimeStep> Cursor::lifetime() const {
+std::optional<CursorStep<LifetimeTokens>> Cursor::lifetime() const {
   if (auto group = this->group(Delimiter::None)) {
     Cursor inner(group->value.stream, group->value.span);
     auto step = inner.lifetime();
-    if (!step || step->group != nullptr || !step->next.eof()) return std::nullopt;
-    return CursorLifetimeStep{step->apostrophe, step->ident, group->next, &group->value};
+    if (!step || step->value.group != nullptr || !step->next.eof()) return std::nullopt;
+    return CursorStep<LifetimeTokens>{{step->value.apostrophe, step->value.ident, &group->value},
+                                      group->next};
   }
   auto apostrophe = punct();
   if (!apostrophe || apostrophe->value.ch != '\'' || apostrophe->value.spacing != Spacing::Joint)
     return std::nullopt;
   auto ident = apostrophe->next.ident();
   if (!ident) return std::nullopt;
-  return CursorLifetimeStep{apostrophe->value, ident->value, ident->next};
+  return CursorStep<LifetimeTokens>{{apostrophe->value, ident->value}, ident->next};
 }
 
 bool is_punct(const TokenTree* token, char ch) {
@@ -302,21 +303,17 @@ Lifetime Parser::expect_lifetime() {
   }
   const TokenTree* at = cursor_.token();
   cursor_ = lifetime->next;
-  if (lifetime->group == nullptr) {
-    // The apostrophe and the identifier after it.
-    TokenTree* owned = owned_at(at + 1);
-    return Lifetime{lifetime->apostrophe, owned != nullptr
-                                              ? std::move(*std::get_if<Ident>(&owned->value))
-                                              : lifetime->ident};
-  }
-  // An invisible group holding exactly the apostrophe and the identifier.
-  Delimiters group{lifetime->group->delimiter, lifetime->group->span};
-  TokenTree* owned = owned_at(at);
-  return Lifetime{lifetime->apostrophe,
-                  owned != nullptr
-                      ? std::move(*std::get_if<Ident>(&owned->group()->stream.trees[1].value))
-                      : lifetime->ident,
-                  group};
+  const Group* group = lifetime->value.group;
+  // The identifier, moved from where it stands when the stream is this parser's: after the
+  // apostrophe, or second in the invisible group.
+  TokenTree* owned_ident = group == nullptr ? owned_at(at + 1) : nullptr;
+  if (TokenTree* owned_group = group != nullptr ? owned_at(at) : nullptr)
+    owned_ident = &owned_group->group()->stream.trees[1];
+  Ident ident = owned_ident != nullptr ? std::move(*std::get_if<Ident>(&owned_ident->value))
+                                       : lifetime->value.ident;
+  std::optional<Delimiters> delimiters;
+  if (group != nullptr) delimiters = Delimiters{group->delimiter, group->span};
+  return Lifetime{lifetime->value.apostrophe, std::move(ident), delimiters};
 }
 
 Literal Parser::expect_literal() {

@@ -65,15 +65,16 @@ ParseResult<T> parse(tokens::TokenStream&& tokens);
 // with the token of the asked kind and the cursor after it, or nothing.
 class Cursor;
 
-// A token of the asked kind and the cursor after it.
+// What a cursor query answers: the value found (a token of the stream, by reference, or the
+// tokens of a lifetime) and the cursor after it.
 template <class T>
 struct CursorStep;
-struct CursorLifetimeStep;
+struct LifetimeTokens;
 
 class Cursor {
 public:
-  template <class T>
-  using Step = CursorStep<T>;
+  template <class Token>
+  using Step = CursorStep<const Token&>;
 
   Cursor() = default;
   // `end_span` is what an error at the end of this level points at: the enclosing group.
@@ -98,7 +99,7 @@ public:
   std::optional<Step<tokens::Group>> group(tokens::Delimiter delimiter) const;
   // `'a`: a joint apostrophe followed by an identifier, or an invisible group holding exactly
   // that (a macro's `$l:lifetime`), stepped past whole.
-  std::optional<CursorLifetimeStep> lifetime() const;
+  std::optional<CursorStep<LifetimeTokens>> lifetime() const;
 
   // Token at `offset` from here, if any.
   const tokens::TokenTree* peek(std::size_t offset) const {
@@ -113,14 +114,13 @@ private:
 
 template <class T>
 struct CursorStep {
-  const T& value;
+  T value;
   Cursor next;
 };
 
-struct CursorLifetimeStep {
+struct LifetimeTokens {
   const tokens::Punct& apostrophe;
   const tokens::Ident& ident;
-  Cursor next;
   // The invisible group around the lifetime, if it came in one.
   const tokens::Group* group = nullptr;
 };

@@ -12,8 +12,6 @@ using tokens::TokenStream;
 namespace {
 
 // Keywords that stand alone as a segment and never take generic arguments.
-// The texts are compared as string views, which test the length first: a std::string compared
-// with a C string measures the literal and compares bytes for every candidate.
 bool is_segment_keyword(const Ident& ident) {
   const std::string_view text = ident.text;
   return !ident.raw && (text == "super" || text == "self" || text == "crate" || text == "try" ||

@@ -367,7 +367,7 @@ Type parse_type(Parser& parser, bool allow_plus) {
     }
   }
   if (const Ident* ident = token->ident(); ident != nullptr && !ident->raw) {
-    const std::string_view text = ident->text; // compares the length first
+    const std::string_view text = ident->text;
     if (text == "_") return {TypeInfer{parser.take<Ident>()}};
     if (text == "impl") {
       Ident impl_token = parser.take_any_ident();
