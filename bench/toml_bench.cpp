@@ -18,7 +18,7 @@ namespace {
 
 // The manifest of a mid-sized crate with the usual sections. TOML 1.0 only, so that the peer
 // reads it too.
-const std::string kCargoManifest = R"toml(# Cargo manifest of a rendering crate.
+const std::string cargo_manifest = R"toml(# Cargo manifest of a rendering crate.
 [package]
 name = "velk_render"
 version = "0.14.2"
@@ -201,7 +201,7 @@ std::string generated_document() {
   return out;
 }
 
-const std::string kGenerated = generated_document();
+const std::string generated_text = generated_document();
 
 void parse_with_velk(benchmark::State& state, const std::string& input) {
   for (auto _ : state) {
@@ -216,10 +216,10 @@ void parse_with_velk(benchmark::State& state, const std::string& input) {
 }
 
 void BM_VelkCargoManifest(benchmark::State& state) {
-  parse_with_velk(state, kCargoManifest);
+  parse_with_velk(state, cargo_manifest);
 }
 void BM_VelkGenerated1MB(benchmark::State& state) {
-  parse_with_velk(state, kGenerated);
+  parse_with_velk(state, generated_text);
 }
 BENCHMARK(BM_VelkCargoManifest);
 BENCHMARK(BM_VelkGenerated1MB);
@@ -240,10 +240,10 @@ void parse_with_peer(benchmark::State& state, const std::string& input) {
 }
 
 void BM_PeerTomlPlusPlusCargoManifest(benchmark::State& state) {
-  parse_with_peer(state, kCargoManifest);
+  parse_with_peer(state, cargo_manifest);
 }
 void BM_PeerTomlPlusPlusGenerated1MB(benchmark::State& state) {
-  parse_with_peer(state, kGenerated);
+  parse_with_peer(state, generated_text);
 }
 BENCHMARK(BM_PeerTomlPlusPlusCargoManifest);
 BENCHMARK(BM_PeerTomlPlusPlusGenerated1MB);

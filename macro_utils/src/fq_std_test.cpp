@@ -15,8 +15,8 @@ using tokens::TokenTree;
 
 static_assert(tokens::ToTokens<FQClone> && tokens::ToTokens<FQSend> && tokens::ToTokens<FQSync>);
 
-// The nine tokens of `::core::<module>::<trait>` as the shared rule spells them, each checked on
-// its own: kind, text, rawness, spacing and span.
+// The nine tokens of `::core::<module>::<trait>`, each checked on its own: `:` Joint, `:` Alone
+// and a plain identifier, three times over, every one at the call site.
 void expect_path(const TokenStream& stream, std::size_t from, std::string_view module_word,
                  std::string_view trait_word) {
   ASSERT_GE(stream.size(), from + 9);

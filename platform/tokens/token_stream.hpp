@@ -92,8 +92,7 @@ struct Group {
 struct TokenTree {
   std::variant<Group, Ident, Punct, Literal> value;
 
-  // A copy or a move straight into the tree: a token taken by value would be built once more
-  // on the way in, and a printer makes a tree from nearly every token it writes.
+  // Each token is copied or moved straight into the tree, built once.
   TokenTree(const Group& group) : value(group) {}
   TokenTree(Group&& group) : value(std::move(group)) {}
   TokenTree(const Ident& ident) : value(ident) {}

@@ -109,9 +109,9 @@ bool is_leap_year(unsigned year) {
 }
 
 unsigned days_in_month(unsigned year, unsigned month) {
-  constexpr unsigned kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  constexpr unsigned days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (month == 2 && is_leap_year(year)) return 29;
-  return kDays[month - 1];
+  return days[month - 1];
 }
 
 Outcome<DateTimeValue> evaluate_datetime(const DateTimeText& text) {

@@ -8,7 +8,7 @@ namespace velk::toml {
 namespace {
 
 // Below this many keys a linear scan beats hashing.
-constexpr std::size_t kIndexThreshold = 12;
+constexpr std::size_t index_threshold = 12;
 
 std::uint64_t hash_key(std::string_view key) {
   std::uint64_t hash = 0xcbf29ce484222325ull; // FNV-1a
@@ -26,12 +26,12 @@ bool same_key(std::string_view a, std::string_view b) {
 } // namespace
 
 std::string_view to_string(Kind kind) {
-  constexpr std::string_view kNames[] = {
+  constexpr std::string_view names[] = {
       "table",      "inline table", "array",   "array of tables",  "string",
       "integer",    "float",        "boolean", "offset date-time", "local date-time",
       "local date", "local time",
   };
-  return kNames[static_cast<std::size_t>(kind)];
+  return names[static_cast<std::size_t>(kind)];
 }
 
 const Item* Table::get(std::string_view key) const {
@@ -57,7 +57,7 @@ void Table::insert(std::string_view key, Item* item) {
   entries_.push_back(Entry{key, item});
   const std::size_t count = entries_.size();
   if (index_.empty()) {
-    if (count > kIndexThreshold) rebuild_index(64);
+    if (count > index_threshold) rebuild_index(64);
     return;
   }
   // Keep the load at most one half so that probes stay short.
@@ -95,8 +95,8 @@ Document::~Document() = default;
 
 const Table& Document::root() const {
   // Only a moved-from document has no storage; it reads as empty rather than crashing.
-  static const detail::Storage kEmpty{std::string()};
-  return storage_ ? storage_->root : kEmpty.root;
+  static const detail::Storage empty{std::string()};
+  return storage_ ? storage_->root : empty.root;
 }
 
 std::string_view Document::text() const {

@@ -72,10 +72,10 @@ Outcome<NumberText> recognise_number(std::string_view rest) {
       NumberForm form;
       bool (*is_member)(char);
     };
-    constexpr Prefixed kPrefixed[] = {{'x', NumberForm::Hexadecimal, is_hex_digit},
-                                      {'o', NumberForm::Octal, is_octal_digit},
-                                      {'b', NumberForm::Binary, is_binary_digit}};
-    for (const Prefixed& p : kPrefixed) {
+    constexpr Prefixed prefixes[] = {{'x', NumberForm::Hexadecimal, is_hex_digit},
+                                     {'o', NumberForm::Octal, is_octal_digit},
+                                     {'b', NumberForm::Binary, is_binary_digit}};
+    for (const Prefixed& p : prefixes) {
       if (prefix != p.letter) continue;
       cursor.at += 2;
       if (const char* message =

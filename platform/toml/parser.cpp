@@ -155,7 +155,7 @@ void Parser::skip_comment() {
   ++p_; // '#'
   for (;;) {
     const char c = *p_;
-    if (in_class(c, kCommentPlain)) {
+    if (in_class(c, CharClass::CommentPlain)) {
       ++p_;
     } else if (static_cast<unsigned char>(c) >= 0x80) {
       skip_utf8();
@@ -215,7 +215,7 @@ std::string_view Parser::parse_simple_key() {
     if (p_[1] == '\'' && p_[2] == '\'') fail(p_, "a multi-line string cannot be a key");
     return parse_literal_string();
   }
-  while (in_class(*p_, kBareKey))
+  while (in_class(*p_, CharClass::BareKey))
     ++p_;
   if (p_ == start) fail(p_, "expected a key");
   return {start, static_cast<std::size_t>(p_ - start)};
@@ -414,9 +414,9 @@ Item* Parser::parse_number_or_datetime(std::uint32_t depth) {
   if (is_digit(*p_) && looks_like_datetime(rest)) {
     const DateTimeText text = take(recognise_datetime(rest));
     const DateTimeValue value = take(evaluate_datetime(text));
-    constexpr Kind kKinds[] = {Kind::OffsetDateTime, Kind::LocalDateTime, Kind::LocalDate,
-                               Kind::LocalTime};
-    Item* item = new_item(kKinds[value.index()], depth, p_);
+    constexpr Kind datetime_kinds[] = {Kind::OffsetDateTime, Kind::LocalDateTime, Kind::LocalDate,
+                                       Kind::LocalTime};
+    Item* item = new_item(datetime_kinds[value.index()], depth, p_);
     std::visit([&](const auto& v) { item->value_ = v; }, value);
     p_ += text.length;
     return item;
@@ -456,7 +456,7 @@ std::string_view Parser::parse_basic_string() {
   bool decoding = false;
   for (;;) {
     const char c = *p_;
-    if (in_class(c, kBasicPlain)) {
+    if (in_class(c, CharClass::BasicPlain)) {
       ++p_;
     } else if (c == '"') {
       break;
@@ -498,7 +498,7 @@ std::string_view Parser::parse_multiline_basic_string() {
   };
   for (;;) {
     const char c = *p_;
-    if (in_class(c, kBasicPlain) || c == '\n') {
+    if (in_class(c, CharClass::BasicPlain) || c == '\n') {
       ++p_;
     } else if (c == '"') {
       std::size_t quotes = 1;
@@ -627,7 +627,7 @@ std::string_view Parser::parse_literal_string() {
   const char* start = p_;
   for (;;) {
     const char c = *p_;
-    if (in_class(c, kLiteralPlain)) {
+    if (in_class(c, CharClass::LiteralPlain)) {
       ++p_;
     } else if (c == '\'') {
       break;
@@ -655,7 +655,7 @@ std::string_view Parser::parse_multiline_literal_string() {
   bool decoding = false;
   for (;;) {
     const char c = *p_;
-    if (in_class(c, kLiteralPlain) || c == '\n') {
+    if (in_class(c, CharClass::LiteralPlain) || c == '\n') {
       ++p_;
     } else if (c == '\'') {
       std::size_t quotes = 1;
