@@ -42,4 +42,19 @@ inline bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }
 
+// The value of each byte as a hexadecimal digit, either case; -1 for any other byte.
+inline constexpr std::array<std::int8_t, 256> hex_digit_values = [] {
+  std::array<std::int8_t, 256> values{};
+  values.fill(-1);
+  for (int c = 0; c < 10; ++c)
+    values['0' + c] = static_cast<std::int8_t>(c);
+  for (int c = 0; c < 6; ++c)
+    values['a' + c] = values['A' + c] = static_cast<std::int8_t>(10 + c);
+  return values;
+}();
+
+inline int hex_digit_value(char c) {
+  return hex_digit_values[static_cast<unsigned char>(c)];
+}
+
 } // namespace velk::toml::detail

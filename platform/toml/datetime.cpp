@@ -1,11 +1,9 @@
 #include "platform/toml/datetime.hpp"
 
+#include "platform/toml/characters.hpp"
+
 namespace velk::toml::detail {
 namespace {
-
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
 
 // Reads `count` digits at `at`, or returns false without moving.
 bool read_digits(std::string_view rest, std::size_t& at, std::size_t count, unsigned& value) {
@@ -23,6 +21,14 @@ bool read_digits(std::string_view rest, std::size_t& at, std::size_t count, unsi
 
 bool has(std::string_view rest, std::size_t at, char c) {
   return at < rest.size() && rest[at] == c;
+}
+
+// Two digits, ':' and two digits at `at`, as an hour and a minute are written.
+bool read_hours_minutes(std::string_view rest, std::size_t& at, unsigned& hours,
+                        unsigned& minutes) {
+  if (!read_digits(rest, at, 2, hours) || !has(rest, at, ':')) return false;
+  ++at;
+  return read_digits(rest, at, 2, minutes);
 }
 
 } // namespace
@@ -63,10 +69,7 @@ Outcome<DateTimeText> recognise_datetime(std::string_view rest) {
     }
   }
 
-  if (!read_digits(rest, at, 2, text.hour) || !has(rest, at, ':'))
-    return fault("a time is written HH:MM[:SS[.fraction]]");
-  ++at;
-  if (!read_digits(rest, at, 2, text.minute))
+  if (!read_hours_minutes(rest, at, text.hour, text.minute))
     return fault("a time is written HH:MM[:SS[.fraction]]");
   text.has_time = true;
   if (has(rest, at, ':')) {
@@ -92,10 +95,7 @@ Outcome<DateTimeText> recognise_datetime(std::string_view rest) {
     } else if (has(rest, at, '+') || has(rest, at, '-')) {
       text.offset_sign = rest[at] == '+' ? 1 : -1;
       ++at;
-      if (!read_digits(rest, at, 2, text.offset_hour) || !has(rest, at, ':'))
-        return fault("an offset is written +HH:MM or -HH:MM");
-      ++at;
-      if (!read_digits(rest, at, 2, text.offset_minute))
+      if (!read_hours_minutes(rest, at, text.offset_hour, text.offset_minute))
         return fault("an offset is written +HH:MM or -HH:MM");
       text.has_offset = true;
     }

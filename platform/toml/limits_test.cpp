@@ -93,8 +93,9 @@ TEST(Limits, BigTablesAndLongValues) {
     many_tables += "[t" + std::to_string(i) + ".x]\n[[aot]]\n";
   EXPECT_EQ(should_accept(many_tables).root().get("aot")->as_array()->size(), 50'000u);
   const std::string long_string = repeat("x\\u00e9", 500'000);
-  EXPECT_EQ(should_accept("s = \"" + long_string + "\"").root().get("s")->as_string().value().size(),
-            1'500'000u);
+  EXPECT_EQ(
+      should_accept("s = \"" + long_string + "\"").root().get("s")->as_string().value().size(),
+      1'500'000u);
   EXPECT_EQ(
       should_accept("a = [" + repeat("1,", 500'000) + "]").root().get("a")->as_array()->size(),
       500'000u);

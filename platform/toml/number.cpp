@@ -1,5 +1,7 @@
 #include "platform/toml/number.hpp"
 
+#include "platform/toml/characters.hpp"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -8,11 +10,8 @@
 namespace velk::toml::detail {
 namespace {
 
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
 bool is_hex_digit(char c) {
-  return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+  return hex_digit_value(c) >= 0;
 }
 bool is_octal_digit(char c) {
   return c >= '0' && c <= '7';
@@ -143,13 +142,8 @@ Outcome<std::int64_t> evaluate_integer(std::string_view text, NumberForm form) {
   for (; at < text.size(); ++at) {
     const char c = text[at];
     if (c == '_') continue;
-    unsigned digit;
-    if (is_digit(c))
-      digit = static_cast<unsigned>(c - '0');
-    else if (c >= 'a' && c <= 'f')
-      digit = static_cast<unsigned>(c - 'a' + 10);
-    else
-      digit = static_cast<unsigned>(c - 'A' + 10);
+    // The recogniser let through only digits of the base.
+    const auto digit = static_cast<unsigned>(hex_digit_value(c));
     // Checked multiply-add: no division per digit.
     if (__builtin_mul_overflow(value, std::uint64_t{base}, &value) ||
         __builtin_add_overflow(value, std::uint64_t{digit}, &value) || value > limit)

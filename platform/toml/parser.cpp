@@ -73,6 +73,28 @@ private:
   std::string_view parse_literal_string();
   std::string_view parse_multiline_literal_string();
   void parse_escape();
+  void open_multiline_string();
+  bool at_multiline_close(char quote, const char* too_many);
+
+  // The string scanners keep a view of the text while nothing needs changing, and switch to
+  // decoding into scratch_ at the first escape or CR LF: `segment` is the start of the text not
+  // yet copied there.
+  struct StringValue {
+    const char* segment;
+    bool decoding = false;
+  };
+  // Copies the text up to p_ into scratch_; what comes next is decoded by the caller.
+  void gather(StringValue& value) {
+    if (!value.decoding) scratch_.clear(), value.decoding = true;
+    scratch_.append(value.segment, p_);
+  }
+  // The value, ending at p_.
+  std::string_view finish(StringValue& value) {
+    const std::string_view rest(value.segment, static_cast<std::size_t>(p_ - value.segment));
+    if (!value.decoding) return rest;
+    scratch_.append(rest);
+    return keep(scratch_);
+  }
 
   // Storage.
   Item* new_item(Kind kind, std::uint32_t depth, const char* at);
@@ -446,14 +468,9 @@ Item* Parser::parse_number_or_datetime(std::uint32_t depth) {
   return item;
 }
 
-// The string scanners keep a view of the text while nothing needs changing, and switch to
-// decoding into scratch_ at the first escape or CRLF: `segment` is the start of the text not yet
-// copied there.
-
 std::string_view Parser::parse_basic_string() {
   const char* open = p_++;
-  const char* segment = p_;
-  bool decoding = false;
+  StringValue value{p_};
   for (;;) {
     const char c = *p_;
     if (in_class(c, CharClass::BasicPlain)) {
@@ -461,10 +478,9 @@ std::string_view Parser::parse_basic_string() {
     } else if (c == '"') {
       break;
     } else if (c == '\\') {
-      if (!decoding) scratch_.clear(), decoding = true;
-      scratch_.append(segment, p_);
+      gather(value);
       parse_escape();
-      segment = p_;
+      value.segment = p_;
     } else if (static_cast<unsigned char>(c) >= 0x80) {
       skip_utf8();
     } else if (c == '\n' || c == '\r' || at_end()) {
@@ -473,53 +489,50 @@ std::string_view Parser::parse_basic_string() {
       fail(p_, "control characters other than tab must be escaped in a string");
     }
   }
-  std::string_view value(segment, static_cast<std::size_t>(p_ - segment));
-  if (decoding) {
-    scratch_.append(value);
-    value = keep(scratch_);
-  }
+  const std::string_view result = finish(value);
   ++p_; // '"'
-  return value;
+  return result;
 }
 
-std::string_view Parser::parse_multiline_basic_string() {
-  const char* open = p_;
+// The opening quotes, and a newline right after them, which is trimmed.
+void Parser::open_multiline_string() {
   p_ += 3;
-  // A newline right after the opening quotes is trimmed.
   if (*p_ == '\n')
     ++p_;
   else if (*p_ == '\r' && p_[1] == '\n')
     p_ += 2;
-  const char* segment = p_;
-  bool decoding = false;
-  const auto flush = [&] {
-    if (!decoding) scratch_.clear(), decoding = true;
-    scratch_.append(segment, p_);
-  };
+}
+
+// At a run of `quote`s inside a multi-line string: true, with p_ on the closing three, when they
+// close it (up to two may stand just inside them); false, with p_ past them, when they do not.
+bool Parser::at_multiline_close(char quote, const char* too_many) {
+  std::size_t quotes = 1;
+  while (p_[quotes] == quote)
+    ++quotes;
+  if (quotes < 3) {
+    p_ += quotes;
+    return false;
+  }
+  if (quotes > 5) fail(p_ + 5, too_many);
+  p_ += quotes - 3;
+  return true;
+}
+
+std::string_view Parser::parse_multiline_basic_string() {
+  const char* open = p_;
+  open_multiline_string();
+  StringValue value{p_};
   for (;;) {
     const char c = *p_;
     if (in_class(c, CharClass::BasicPlain) || c == '\n') {
       ++p_;
     } else if (c == '"') {
-      std::size_t quotes = 1;
-      while (p_[quotes] == '"')
-        ++quotes;
-      if (quotes < 3) {
-        p_ += quotes;
-        continue;
-      }
-      // Up to two quotes may stand just inside the closing three.
-      if (quotes > 5) fail(p_ + 5, "three quotation marks in a row must be escaped");
-      p_ += quotes - 3;
-      std::string_view value(segment, static_cast<std::size_t>(p_ - segment));
-      if (decoding) {
-        scratch_.append(value);
-        value = keep(scratch_);
-      }
+      if (!at_multiline_close('"', "three quotation marks in a row must be escaped")) continue;
+      const std::string_view result = finish(value);
       p_ += 3;
-      return value;
+      return result;
     } else if (c == '\\') {
-      flush();
+      gather(value);
       const char next = p_[1];
       if (next == ' ' || next == '\t' || next == '\n' || next == '\r') {
         // A line-ending backslash: trims the whitespace and newlines that follow.
@@ -538,12 +551,12 @@ std::string_view Parser::parse_multiline_basic_string() {
       } else {
         parse_escape();
       }
-      segment = p_;
+      value.segment = p_;
     } else if (c == '\r' && p_[1] == '\n') {
-      flush(); // CRLF reads as LF
-      scratch_.push_back('\n');
+      gather(value);
+      scratch_.push_back('\n'); // CR LF reads as LF
       p_ += 2;
-      segment = p_;
+      value.segment = p_;
     } else if (static_cast<unsigned char>(c) >= 0x80) {
       skip_utf8();
     } else if (at_end()) {
@@ -603,18 +616,12 @@ void Parser::parse_escape() {
   }
   char32_t code_point = 0;
   for (std::size_t i = 0; i < hex_digits; ++i) {
-    const char c = *p_;
-    unsigned digit;
-    if (c >= '0' && c <= '9')
-      digit = static_cast<unsigned>(c - '0');
-    else if (c >= 'a' && c <= 'f')
-      digit = static_cast<unsigned>(c - 'a' + 10);
-    else if (c >= 'A' && c <= 'F')
-      digit = static_cast<unsigned>(c - 'A' + 10);
-    else
+    const int digit = hex_digit_value(*p_);
+    if (digit < 0) {
       fail(backslash, "\\" + std::string(1, letter) + " needs " + std::to_string(hex_digits) +
                           " hexadecimal digits");
-    code_point = code_point * 16 + digit;
+    }
+    code_point = code_point * 16 + static_cast<char32_t>(digit);
     ++p_;
   }
   if (!base::is_scalar_value(code_point))
@@ -646,40 +653,23 @@ std::string_view Parser::parse_literal_string() {
 
 std::string_view Parser::parse_multiline_literal_string() {
   const char* open = p_;
-  p_ += 3;
-  if (*p_ == '\n')
-    ++p_;
-  else if (*p_ == '\r' && p_[1] == '\n')
-    p_ += 2;
-  const char* segment = p_;
-  bool decoding = false;
+  open_multiline_string();
+  StringValue value{p_};
   for (;;) {
     const char c = *p_;
     if (in_class(c, CharClass::LiteralPlain) || c == '\n') {
       ++p_;
     } else if (c == '\'') {
-      std::size_t quotes = 1;
-      while (p_[quotes] == '\'')
-        ++quotes;
-      if (quotes < 3) {
-        p_ += quotes;
+      if (!at_multiline_close('\'', "three apostrophes in a row cannot be in a literal string"))
         continue;
-      }
-      if (quotes > 5) fail(p_ + 5, "three apostrophes in a row cannot be in a literal string");
-      p_ += quotes - 3;
-      std::string_view value(segment, static_cast<std::size_t>(p_ - segment));
-      if (decoding) {
-        scratch_.append(value);
-        value = keep(scratch_);
-      }
+      const std::string_view result = finish(value);
       p_ += 3;
-      return value;
+      return result;
     } else if (c == '\r' && p_[1] == '\n') {
-      if (!decoding) scratch_.clear(), decoding = true;
-      scratch_.append(segment, p_);
-      scratch_.push_back('\n'); // CRLF reads as LF
+      gather(value);
+      scratch_.push_back('\n'); // CR LF reads as LF
       p_ += 2;
-      segment = p_;
+      value.segment = p_;
     } else if (static_cast<unsigned char>(c) >= 0x80) {
       skip_utf8();
     } else if (at_end()) {
