@@ -95,6 +95,19 @@ private:
     scratch_.append(rest);
     return keep(scratch_);
   }
+  // At a CR LF pair inside a multi-line string, which reads as LF.
+  void gather_line_break(StringValue& value) {
+    gather(value);
+    scratch_.push_back('\n');
+    p_ += 2;
+    value.segment = p_;
+  }
+  // The value of a multi-line string, with p_ on its closing quotes; p_ then goes past them.
+  std::string_view finish_multiline(StringValue& value) {
+    const std::string_view result = finish(value);
+    p_ += 3;
+    return result;
+  }
 
   // Storage.
   Item* new_item(Kind kind, std::uint32_t depth, const char* at);
@@ -528,9 +541,7 @@ std::string_view Parser::parse_multiline_basic_string() {
       ++p_;
     } else if (c == '"') {
       if (!at_multiline_close('"', "three quotation marks in a row must be escaped")) continue;
-      const std::string_view result = finish(value);
-      p_ += 3;
-      return result;
+      return finish_multiline(value);
     } else if (c == '\\') {
       gather(value);
       const char next = p_[1];
@@ -553,10 +564,7 @@ std::string_view Parser::parse_multiline_basic_string() {
       }
       value.segment = p_;
     } else if (c == '\r' && p_[1] == '\n') {
-      gather(value);
-      scratch_.push_back('\n'); // CR LF reads as LF
-      p_ += 2;
-      value.segment = p_;
+      gather_line_break(value);
     } else if (static_cast<unsigned char>(c) >= 0x80) {
       skip_utf8();
     } else if (at_end()) {
@@ -662,14 +670,9 @@ std::string_view Parser::parse_multiline_literal_string() {
     } else if (c == '\'') {
       if (!at_multiline_close('\'', "three apostrophes in a row cannot be in a literal string"))
         continue;
-      const std::string_view result = finish(value);
-      p_ += 3;
-      return result;
+      return finish_multiline(value);
     } else if (c == '\r' && p_[1] == '\n') {
-      gather(value);
-      scratch_.push_back('\n'); // CR LF reads as LF
-      p_ += 2;
-      value.segment = p_;
+      gather_line_break(value);
     } else if (static_cast<unsigned char>(c) >= 0x80) {
       skip_utf8();
     } else if (at_end()) {
