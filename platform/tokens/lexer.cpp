@@ -195,6 +195,24 @@ struct Lexer {
          .flag = joint});
   }
 
+  // Both tokens of a lifetime carry its whole span, as rustc gives them.
+  void add_lifetime(std::size_t begin, std::size_t end, std::size_t name_begin, bool raw) {
+    add_punct('\'', true, begin, end);
+    add_ident(begin, end, name_begin, raw);
+  }
+
+  // A word after `'` that a quote closes is a character literal of more than one character.
+  void refuse_closing_quote(std::size_t begin, std::size_t end) const {
+    if (peek(end) == '\'') fail("character literal may only contain one codepoint", begin, end + 1);
+  }
+
+  // One more group, opening at [begin, end), may not go past the nesting limit.
+  void check_depth(std::size_t begin, std::size_t end) const {
+    if (stack.size() >= base::max_group_depth) {
+      fail("groups nested deeper than " + std::to_string(base::max_group_depth), begin, end);
+    }
+  }
+
   void push_literal(std::size_t begin, std::size_t end) {
     add({.span_begin = static_cast<std::uint32_t>(begin),
          .span_end = static_cast<std::uint32_t>(end),
@@ -282,9 +300,7 @@ LexResult Lexer::run() {
 }
 
 std::size_t Lexer::open_group(std::size_t at) {
-  if (stack.size() >= base::max_group_depth) {
-    fail("groups nested deeper than " + std::to_string(base::max_group_depth), at, at + 1);
-  }
+  check_depth(at, at + 1);
   const char c = text[at];
   const char close = c == '(' ? ')' : c == '[' ? ']' : '}';
   count_trees(1);
@@ -584,35 +600,26 @@ std::size_t Lexer::lex_quote(std::size_t begin) {
     const std::size_t name_begin = first + 2;
     const std::size_t end = scan_word(name_begin + ident_start_length(name_begin));
     const std::string_view name = text.substr(name_begin, end - name_begin);
-    if (peek(end) == '\'') {
-      fail("character literal may only contain one codepoint", begin, end + 1);
-    }
+    refuse_closing_quote(begin, end);
     if (!can_be_raw(name)) {
       fail("`" + std::string(name) + "` cannot be a raw lifetime", begin, end);
     }
-    add_punct('\'', true, begin, end);
-    add_ident(begin, end, name_begin, true);
+    add_lifetime(begin, end, name_begin, true);
     return end;
   }
   const std::size_t start = ident_start_length(first);
   if (start > 0) {
     const std::size_t end = scan_word(first + start);
-    if (peek(end) == '\'') {
-      fail("character literal may only contain one codepoint", begin, end + 1);
-    }
+    refuse_closing_quote(begin, end);
     if (peek(end) == '#') {
       fail("prefix `" + std::string(text.substr(begin, end - begin)) + "` is unknown", begin, end);
     }
-    // Both tokens of a lifetime carry its whole span, as rustc gives them.
-    add_punct('\'', true, begin, end);
-    add_ident(begin, end, first, false);
+    add_lifetime(begin, end, first, false);
     return end;
   }
   if (ident_continue_length(first) > 0) {
     const std::size_t end = scan_word(first);
-    if (peek(end) == '\'') {
-      fail("character literal may only contain one codepoint", begin, end + 1);
-    }
+    refuse_closing_quote(begin, end);
     fail("lifetimes cannot start with a number", begin, end);
   }
   fail("unterminated character literal", begin, first + length);
@@ -723,9 +730,7 @@ std::size_t Lexer::lex_slash(std::size_t begin) {
 
 std::size_t Lexer::emit_doc(bool inner, std::size_t begin, std::size_t end,
                             std::size_t content_begin, std::size_t content_end) {
-  if (stack.size() >= base::max_group_depth) {
-    fail("groups nested deeper than " + std::to_string(base::max_group_depth), begin, end);
-  }
+  check_depth(begin, end); // a doc comment's brackets are a group too
   for (std::size_t i = content_begin; i < content_end; ++i) {
     // A CR LF pair is a line break, read as LF; a CR alone is refused, as rustc refuses it.
     if (text[i] == '\r' && peek(i + 1) != '\n') {
