@@ -47,19 +47,33 @@ capture() {
 }
 
 # Every `// <- error: MESSAGE` marker in the package's sources must match an error MESSAGE that
-# the compiler reports at that line, at the first non-blank column of the marked line.
+# the compiler reports at that line, at the first non-blank column of the marked line, and an
+# error with a marked message may be reported nowhere else: a copy of the user's tokens that lost
+# their spans would show up as a second report at the derive.
 check_markers() { # check_markers PACKAGE_DIR
-  local dir=$1 file line text message column where found
+  local dir=$1 file line text message column where found place marker
+  local -A marked=()
+  local -a markers=()
   while IFS=: read -r file line text; do
     message=${text#*// <- error: }
     column=$(printf '%s' "$text" | awk '{ match($0, /[^ \t]/); print RSTART }')
     where="${file#"$dir"/}:$line:$column"
+    marked["$message|$where"]=1
+    markers+=("$message|$where")
+  done < <(grep -rn -- '// <- error: ' "$dir/src" "$dir/tests" 2>/dev/null || true)
+  for marker in "${markers[@]}"; do
+    message=${marker%%|*}
+    where=${marker#*|}
     found=$(printf '%s\n' "$output" | awk -v message="error: $message" '
       $0 == message || ($0 ~ /^error\[E[0-9]+\]: / && substr($0, index($0, ": ") + 2) == substr(message, 8)) { want = 1; next }
       want && /-->/ { sub(/.*--> /, ""); print; want = 0 }')
     printf '%s\n' "$found" | grep -qxF -- "$where" ||
       fail "expected \"error: $message\" at $where; reported at: ${found:-nowhere}"
-  done < <(grep -rn -- '// <- error: ' "$dir/src" "$dir/tests" 2>/dev/null || true)
+    while IFS= read -r place; do
+      [[ -n ${marked["$message|$place"]:-} ]] ||
+        fail "\"error: $message\" is reported at $place too, where no marker is"
+    done <<<"$found"
+  done
 }
 
 # Reads packages/NAME/expect: `command` (a cargo subcommand), `status` (success or failure) and

@@ -38,16 +38,15 @@ fn reads_bytes_and_tells_absent_from_empty() {
     std::env::remove_var(name);
 }
 
-// `struct S;` in the wire format, every token at the call site.
+// `struct S;` as the shim sends it.
 fn unit_struct_item() -> Vec<u8> {
     let mut item = Vec::new();
-    put_varint(&mut item, 3);
-    for (tag, text) in [(IDENT, "struct"), (IDENT, "S")] {
-        item.push(tag);
-        put_varint(&mut item, 0);
-        put_text(&mut item, text);
+    for text in ["struct", "S"] {
+        item.push(IDENT);
+        item.extend_from_slice(text.as_bytes());
+        item.push(END_OF_TEXT);
     }
-    item.extend_from_slice(&[PUNCT_ALONE, 0, b';']);
+    item.extend_from_slice(&[PUNCT_ALONE, b';']);
     item
 }
 

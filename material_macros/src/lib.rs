@@ -4,19 +4,33 @@
 //! the derives, carries each call's token stream across the C ABI and back, and panics with the
 //! message the library answers with, so that rustc reports the derive as panicked.
 //!
-//! The byte layout is the one of platform/host/wire.hpp; the two change together:
+//! The byte layouts are the ones of platform/host/wire.hpp; the two change together:
 //!
 //! ```text
-//! stream  := varint(count) tree*count
-//! tree    := tag varint(span) payload
-//! span    := 0 for the call site, or 1 + index into this call's table of input spans
-//! payload := group: stream | ident, raw ident, literal: varint(length) UTF-8 | punct: one byte
-//! varint  := unsigned LEB128, shortest form
+//! input  := tree*
+//! tree   := open tree* CLOSE | IDENT text | LITERAL text | PUNCT_ALONE ch | PUNCT_JOINT ch
+//! text   := the token as rustc prints it (`r#` before a raw identifier), then the byte 0xFF
+//! answer := op*
+//! op     := TEXT sized | COPY varint(n) | MOVE varint(n) | open span op* CLOSE
+//!         | IDENT span sized | LITERAL span sized | PUNCT_ALONE span ch | PUNCT_JOINT span ch
+//! span   := varint: 0 for the call site, 1 + n for the span of input tree n
+//! sized  := varint(length) UTF-8
 //! ```
+//!
+//! The n-th tree of the input (a group counted at its opening) is input tree n: this file keeps
+//! each one for the call, and the answer hands back by number every tree it takes over unchanged,
+//! so rustc gets the very trees it gave (an invisible group around a macro fragment is one unit
+//! only as that tree). Call-site tokens come as text, lexed by rustc in one call per run.
+//!
+//! Cargo builds this crate unoptimised in a user's dev build, and rustc runs it once per derive:
+//! the per-token code is straight-line, makes as few calls into rustc as it can, and recurses
+//! nowhere, since rustc hands over groups nested thousands deep.
 
 extern crate proc_macro;
 
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
+use std::io::Write;
+use std::str::FromStr;
 
 #[proc_macro_derive(ShaderLabel)]
 pub fn derive_shader_label(input: TokenStream) -> TokenStream {
@@ -33,6 +47,31 @@ pub fn derive_draw_function_label(input: TokenStream) -> TokenStream {
 struct Buffer {
     data: *mut u8,
     size: usize,
+}
+
+/// The library's buffer, released when dropped, also by a panic while the answer is read.
+struct Answer(Buffer);
+
+impl Drop for Answer {
+    fn drop(&mut self) {
+        let buffer = Buffer {
+            data: self.0.data,
+            size: self.0.size,
+        };
+        // SAFETY: the buffer came from the library and is released once, here.
+        unsafe { velk_host_free(buffer) };
+    }
+}
+
+impl Answer {
+    fn bytes(&self) -> &[u8] {
+        if self.0.data.is_null() {
+            &[]
+        } else {
+            // SAFETY: the library hands out `size` initialised bytes at `data`, kept until drop.
+            unsafe { std::slice::from_raw_parts(self.0.data, self.0.size) }
+        }
+    }
 }
 
 const STATUS_TOKENS: i32 = 0;
@@ -56,10 +95,10 @@ extern "C" {
 }
 
 fn call(entry: Entry, input: TokenStream) -> TokenStream {
-    // The spans of the input tokens stay here; the library sees only their indices.
-    let mut spans = Vec::new();
+    // Every input tree by its number; the library sees only the numbers.
+    let mut trees = Vec::new();
     let mut bytes = Vec::new();
-    encode_stream(&mut bytes, &mut spans, input);
+    encode(&mut bytes, &mut trees, input);
 
     let mut out = Buffer {
         data: std::ptr::null_mut(),
@@ -68,25 +107,12 @@ fn call(entry: Entry, input: TokenStream) -> TokenStream {
     // SAFETY: the entry reads `bytes` only during the call and writes `out`; it catches every
     // C++ exception itself.
     let status = unsafe { entry(bytes.as_ptr(), bytes.len(), &mut out) };
-    let answer = if out.data.is_null() {
-        Vec::new()
-    } else {
-        // SAFETY: the library hands out `size` initialised bytes at `data`.
-        unsafe { std::slice::from_raw_parts(out.data, out.size) }.to_vec()
-    };
-    // Released before anything below can panic, so that no C++ memory leaks.
-    // SAFETY: `out` came from the library and is released once.
-    unsafe { velk_host_free(out) };
-
+    let answer = Answer(out);
     match status {
-        STATUS_TOKENS => Decoder {
-            bytes: &answer,
-            at: 0,
-            spans: &spans,
-        }
-        .whole(),
+        STATUS_TOKENS => decode(answer.bytes(), &mut trees),
         STATUS_PANIC => {
-            let message = String::from_utf8_lossy(&answer);
+            let message = String::from_utf8_lossy(answer.bytes()).into_owned();
+            drop(answer);
             panic!("{}", message)
         }
         STATUS_OUT_OF_MEMORY => panic!("velk: out of memory while answering the derive"),
@@ -94,92 +120,113 @@ fn call(entry: Entry, input: TokenStream) -> TokenStream {
     }
 }
 
-const GROUP_PARENTHESIS: u8 = 0;
-const GROUP_BRACE: u8 = 1;
-const GROUP_BRACKET: u8 = 2;
-const GROUP_NONE: u8 = 3;
-const IDENT: u8 = 4;
-const RAW_IDENT: u8 = 5;
-const PUNCT_ALONE: u8 = 6;
-const PUNCT_JOINT: u8 = 7;
-const LITERAL: u8 = 8;
+const OPEN_PARENTHESIS: u8 = 0;
+const OPEN_BRACE: u8 = 1;
+const OPEN_BRACKET: u8 = 2;
+const OPEN_NONE: u8 = 3;
+const CLOSE: u8 = 4;
+const IDENT: u8 = 5;
+const LITERAL: u8 = 6;
+const PUNCT_ALONE: u8 = 7;
+const PUNCT_JOINT: u8 = 8;
+const TEXT: u8 = 9;
+const COPY: u8 = 10;
+const MOVE: u8 = 11;
+const END_OF_TEXT: u8 = 0xFF;
 
-fn put_varint(out: &mut Vec<u8>, mut value: u64) {
-    while value >= 0x80 {
-        out.push(value as u8 | 0x80);
-        value >>= 7;
-    }
-    out.push(value as u8);
-}
-
-fn put_text(out: &mut Vec<u8>, text: &str) {
-    put_varint(out, text.len() as u64);
-    out.extend_from_slice(text.as_bytes());
-}
-
-fn put_head(out: &mut Vec<u8>, spans: &mut Vec<Span>, tag: u8, span: Span) {
-    out.push(tag);
-    // Handles are 32-bit on the C++ side.
-    assert!(
-        spans.len() < u32::MAX as usize,
-        "velk: too many tokens in one item"
-    );
-    spans.push(span);
-    put_varint(out, spans.len() as u64);
-}
-
-fn encode_stream(out: &mut Vec<u8>, spans: &mut Vec<Span>, stream: TokenStream) {
-    let trees: Vec<TokenTree> = stream.into_iter().collect();
-    put_varint(out, trees.len() as u64);
-    for tree in trees {
-        match tree {
+/// Writes the input, numbering its trees into `trees`, one level of groups per iterator.
+fn encode(out: &mut Vec<u8>, trees: &mut Vec<TokenTree>, input: TokenStream) {
+    let mut levels = vec![input.into_iter()];
+    while let Some(level) = levels.last_mut() {
+        let Some(tree) = level.next() else {
+            levels.pop();
+            if !levels.is_empty() {
+                out.push(CLOSE);
+            }
+            continue;
+        };
+        match &tree {
             TokenTree::Group(group) => {
-                let tag = match group.delimiter() {
-                    Delimiter::Parenthesis => GROUP_PARENTHESIS,
-                    Delimiter::Brace => GROUP_BRACE,
-                    Delimiter::Bracket => GROUP_BRACKET,
-                    Delimiter::None => GROUP_NONE,
-                };
-                put_head(out, spans, tag, group.span());
-                encode_stream(out, spans, group.stream());
+                out.push(match group.delimiter() {
+                    Delimiter::Parenthesis => OPEN_PARENTHESIS,
+                    Delimiter::Brace => OPEN_BRACE,
+                    Delimiter::Bracket => OPEN_BRACKET,
+                    Delimiter::None => OPEN_NONE,
+                });
+                levels.push(group.stream().into_iter());
             }
             TokenTree::Ident(ident) => {
-                let text = ident.to_string();
-                match text.strip_prefix("r#") {
-                    Some(name) => {
-                        put_head(out, spans, RAW_IDENT, ident.span());
-                        put_text(out, name);
-                    }
-                    None => {
-                        put_head(out, spans, IDENT, ident.span());
-                        put_text(out, &text);
-                    }
-                }
+                out.push(IDENT);
+                // Writing to a Vec cannot fail.
+                let _ = write!(out, "{ident}");
+                out.push(END_OF_TEXT);
             }
             TokenTree::Punct(punct) => {
-                let tag = match punct.spacing() {
+                out.push(match punct.spacing() {
                     Spacing::Alone => PUNCT_ALONE,
                     Spacing::Joint => PUNCT_JOINT,
-                };
-                put_head(out, spans, tag, punct.span());
+                });
                 out.push(punct.as_char() as u8);
             }
             TokenTree::Literal(literal) => {
-                put_head(out, spans, LITERAL, literal.span());
-                put_text(out, &literal.to_string());
+                out.push(LITERAL);
+                let _ = write!(out, "{literal}");
+                out.push(END_OF_TEXT);
             }
         }
+        trees.push(tree);
+    }
+}
+
+/// A group of the answer being read: what it holds so far, and what it will be.
+struct Level {
+    // Streams already made (a TEXT run, or trees collected before one), in order.
+    parts: Vec<TokenStream>,
+    trees: Vec<TokenTree>,
+    delimiter: Delimiter,
+    span: Span,
+}
+
+impl Level {
+    fn new(delimiter: Delimiter, span: Span) -> Level {
+        Level {
+            parts: Vec::new(),
+            trees: Vec::new(),
+            delimiter,
+            span,
+        }
+    }
+
+    fn push_part(&mut self, part: TokenStream) {
+        if !self.trees.is_empty() {
+            let trees = std::mem::take(&mut self.trees);
+            self.parts.push(trees.into_iter().collect());
+        }
+        self.parts.push(part);
+    }
+
+    fn finish(mut self) -> TokenStream {
+        if self.parts.is_empty() {
+            return self.trees.into_iter().collect();
+        }
+        if !self.trees.is_empty() {
+            let trees = std::mem::take(&mut self.trees);
+            self.parts.push(trees.into_iter().collect());
+        }
+        if self.parts.len() == 1 {
+            return self.parts.pop().unwrap();
+        }
+        self.parts.into_iter().collect()
     }
 }
 
 /// Reads the library's answer. A fault in it is a bug of the library, reported as a panic.
-struct Decoder<'a> {
+struct Reader<'a> {
     bytes: &'a [u8],
     at: usize,
-    spans: &'a [Span],
 }
 
-impl Decoder<'_> {
+impl<'a> Reader<'a> {
     fn fail(&self, what: &str) -> ! {
         panic!(
             "velk: the C++ library answered with a malformed token stream ({what} at byte {})",
@@ -187,31 +234,24 @@ impl Decoder<'_> {
         )
     }
 
-    fn whole(mut self) -> TokenStream {
-        let stream = self.stream();
-        if self.at != self.bytes.len() {
-            self.fail("trailing bytes after the stream");
-        }
-        stream
-    }
-
     fn byte(&mut self) -> u8 {
-        let Some(&byte) = self.bytes.get(self.at) else {
-            self.fail("unexpected end")
-        };
+        if self.at >= self.bytes.len() {
+            self.fail("unexpected end");
+        }
+        let byte = self.bytes[self.at];
         self.at += 1;
         byte
     }
 
-    fn varint(&mut self) -> u64 {
-        let mut value = 0u64;
+    fn varint(&mut self) -> usize {
+        let mut value = 0usize;
         let mut shift = 0;
         loop {
             let byte = self.byte();
-            if shift == 63 && byte > 1 {
+            if shift >= 63 && byte > 1 {
                 self.fail("varint overflows 64 bits");
             }
-            value |= u64::from(byte & 0x7F) << shift;
+            value |= usize::from(byte & 0x7F) << shift;
             if byte & 0x80 == 0 {
                 return value;
             }
@@ -219,86 +259,126 @@ impl Decoder<'_> {
         }
     }
 
-    fn text(&mut self) -> String {
+    fn text(&mut self) -> &'a str {
         let length = self.varint();
-        let end = usize::try_from(length)
-            .ok()
-            .and_then(|length| self.at.checked_add(length))
-            .filter(|&end| end <= self.bytes.len())
-            .unwrap_or_else(|| self.fail("text past the end"));
-        let text = match std::str::from_utf8(&self.bytes[self.at..end]) {
-            Ok(text) => text.to_owned(),
+        if length > self.bytes.len() - self.at {
+            self.fail("text past the end");
+        }
+        let start = self.at;
+        self.at += length;
+        let bytes: &'a [u8] = self.bytes;
+        match std::str::from_utf8(&bytes[start..self.at]) {
+            Ok(text) => text,
             Err(_) => self.fail("text not UTF-8"),
-        };
-        self.at = end;
-        text
-    }
-
-    fn span(&mut self) -> Span {
-        match self.varint() {
-            0 => Span::call_site(),
-            handle => match self.spans.get((handle - 1) as usize) {
-                Some(&span) => span,
-                None => self.fail("span handle of no input token"),
-            },
         }
     }
 
-    fn stream(&mut self) -> TokenStream {
-        let count = self.varint();
-        let mut trees = Vec::new();
-        for _ in 0..count {
-            trees.push(self.tree());
+    fn span(&mut self, trees: &[TokenTree]) -> Span {
+        let value = self.varint();
+        if value == 0 {
+            return Span::call_site();
         }
-        trees.into_iter().collect()
+        if value > trees.len() {
+            self.fail("span of no input tree");
+        }
+        trees[value - 1].span()
     }
+}
 
-    fn tree(&mut self) -> TokenTree {
-        let tag = self.byte();
-        let span = self.span();
+fn decode(bytes: &[u8], trees: &mut [TokenTree]) -> TokenStream {
+    let mut reader = Reader { bytes, at: 0 };
+    let mut levels = vec![Level::new(Delimiter::None, Span::call_site())];
+    while reader.at < bytes.len() {
+        let tag = reader.byte();
         let delimiter = match tag {
-            GROUP_PARENTHESIS => Delimiter::Parenthesis,
-            GROUP_BRACE => Delimiter::Brace,
-            GROUP_BRACKET => Delimiter::Bracket,
-            GROUP_NONE => Delimiter::None,
-            IDENT | RAW_IDENT => {
-                let text = self.text();
-                return TokenTree::Ident(if tag == RAW_IDENT {
-                    Ident::new_raw(&text, span)
-                } else {
-                    Ident::new(&text, span)
-                });
-            }
-            PUNCT_ALONE | PUNCT_JOINT => {
-                let ch = self.byte() as char;
-                if !"=<>!~+-*/%^&|@.,;:#$?'".contains(ch) {
-                    self.fail("not a punct");
-                }
-                let spacing = if tag == PUNCT_JOINT {
-                    Spacing::Joint
-                } else {
-                    Spacing::Alone
+            OPEN_PARENTHESIS => Delimiter::Parenthesis,
+            OPEN_BRACE => Delimiter::Brace,
+            OPEN_BRACKET => Delimiter::Bracket,
+            OPEN_NONE => Delimiter::None,
+            _ => {
+                let tree = match tag {
+                    TEXT => {
+                        let text = reader.text();
+                        match TokenStream::from_str(text) {
+                            Ok(stream) => levels.last_mut().unwrap().push_part(stream),
+                            Err(_) => reader.fail("text that does not lex"),
+                        }
+                        continue;
+                    }
+                    COPY | MOVE => {
+                        let number = reader.varint();
+                        if number >= trees.len() {
+                            reader.fail("no such input tree");
+                        }
+                        if tag == COPY {
+                            trees[number].clone()
+                        } else {
+                            // The group's last use: it leaves the table, a cheap token in its place.
+                            let placeholder = TokenTree::Punct(Punct::new('#', Spacing::Alone));
+                            std::mem::replace(&mut trees[number], placeholder)
+                        }
+                    }
+                    CLOSE => {
+                        if levels.len() == 1 {
+                            reader.fail("close of no open group");
+                        }
+                        let level = levels.pop().unwrap();
+                        let (delimiter, span) = (level.delimiter, level.span);
+                        let mut group = Group::new(delimiter, level.finish());
+                        group.set_span(span);
+                        TokenTree::Group(group)
+                    }
+                    IDENT => {
+                        let span = reader.span(trees);
+                        let text = reader.text();
+                        TokenTree::Ident(match text.strip_prefix("r#") {
+                            Some(name) => Ident::new_raw(name, span),
+                            None => Ident::new(text, span),
+                        })
+                    }
+                    LITERAL => {
+                        let span = reader.span(trees);
+                        let text = reader.text();
+                        // By exact text; a leading '-' is part of a negative number's literal.
+                        let mut literal = match Literal::from_str(text) {
+                            Ok(literal) => literal,
+                            Err(_) => reader.fail("not a literal"),
+                        };
+                        literal.set_span(span);
+                        TokenTree::Literal(literal)
+                    }
+                    PUNCT_ALONE | PUNCT_JOINT => {
+                        let span = reader.span(trees);
+                        let ch = reader.byte() as char;
+                        if !matches!(
+                            ch,
+                            '=' | '<' | '>' | '!' | '~' | '+' | '-' | '*' | '/' | '%' | '^' | '&'
+                                | '|' | '@' | '.' | ',' | ';' | ':' | '#' | '$' | '?' | '\''
+                        ) {
+                            reader.fail("not a punct");
+                        }
+                        let spacing = if tag == PUNCT_JOINT {
+                            Spacing::Joint
+                        } else {
+                            Spacing::Alone
+                        };
+                        let mut punct = Punct::new(ch, spacing);
+                        punct.set_span(span);
+                        TokenTree::Punct(punct)
+                    }
+                    _ => reader.fail("unknown tag"),
                 };
-                let mut punct = Punct::new(ch, spacing);
-                punct.set_span(span);
-                return TokenTree::Punct(punct);
+                levels.last_mut().unwrap().trees.push(tree);
+                continue;
             }
-            LITERAL => {
-                // By exact text; a leading '-' is part of a negative number's literal.
-                let text = self.text();
-                let mut literal: Literal = match text.parse() {
-                    Ok(literal) => literal,
-                    Err(_) => self.fail(&format!("not a literal: {text}")),
-                };
-                literal.set_span(span);
-                return TokenTree::Literal(literal);
-            }
-            _ => self.fail("unknown tag"),
         };
-        let mut group = Group::new(delimiter, self.stream());
-        group.set_span(span);
-        TokenTree::Group(group)
+        let span = reader.span(trees);
+        levels.push(Level::new(delimiter, span));
     }
+    if levels.len() != 1 {
+        reader.fail("group not closed");
+    }
+    levels.pop().unwrap().finish()
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -17,12 +17,13 @@ Answer panic_answer(std::string_view message) {
 }
 
 Answer run(std::span<const std::uint8_t> input, Entry entry) {
-  auto decoded = decode(input);
+  auto decoded = decode_input(input);
   if (auto* error = std::get_if<DecodeError>(&decoded)) {
     return panic_answer("velk: the shim sent a malformed token stream (" + error->what +
                         " at byte " + std::to_string(error->offset) + ")");
   }
-  return {velk_host_tokens, encode(entry(std::get<tokens::TokenStream>(std::move(decoded))))};
+  DecodedInput& item = std::get<DecodedInput>(decoded);
+  return {velk_host_tokens, encode_answer(entry(std::move(item.stream)), item.trees)};
 }
 
 } // namespace

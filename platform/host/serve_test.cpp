@@ -18,6 +18,7 @@ using tokens::Spacing;
 using tokens::Span;
 using tokens::TokenStream;
 
+// `struct S { x }` with the spans of the compiler's numbering.
 TokenStream item() {
   TokenStream body;
   body.push_back(Ident{"x", false, Span::compiler(3)});
@@ -26,6 +27,12 @@ TokenStream item() {
   stream.push_back(Ident{"S", false, Span::compiler(1)});
   stream.push_back(Group{Delimiter::Brace, std::move(body), Span::compiler(2)});
   return stream;
+}
+
+std::vector<std::uint8_t> expected_answer(TokenStream (*entry)(TokenStream)) {
+  const auto input = encode_input(item());
+  const auto decoded = std::get<DecodedInput>(decode_input(input));
+  return encode_answer(entry(item()), decoded.trees);
 }
 
 std::string text(const std::vector<std::uint8_t>& bytes) {
@@ -42,9 +49,15 @@ TokenStream append_semicolon(TokenStream input) {
 }
 
 TEST(Serve, DecodesRunsTheEntryAndEncodesItsResult) {
-  const Answer answer = serve(encode(item()), append_semicolon);
+  const Answer answer = serve(encode_input(item()), append_semicolon);
   ASSERT_EQ(answer.status, velk_host_tokens) << text(answer.bytes);
-  EXPECT_EQ(decode(answer.bytes), decltype(decode({}))(append_semicolon(item())));
+  // The input's trees go back by number, the new token as text.
+  const std::vector<std::uint8_t> expected = {
+      static_cast<std::uint8_t>(Tag::Copy), 0, static_cast<std::uint8_t>(Tag::Copy), 1,
+      static_cast<std::uint8_t>(Tag::Move), 2, static_cast<std::uint8_t>(Tag::Text), 1, ';'};
+  EXPECT_EQ(answer.bytes, expected);
+  EXPECT_EQ(decode_answer(answer.bytes, item()),
+            decltype(decode_answer({}, {}))(append_semicolon(item())));
 }
 
 TEST(Serve, EveryExceptionBecomesAPanicMessage) {
@@ -66,7 +79,7 @@ TEST(Serve, EveryExceptionBecomesAPanicMessage) {
        std::string(unknown_exception_message)},
   };
   for (const Case& c : cases) {
-    const Answer answer = serve(encode(item()), c.entry);
+    const Answer answer = serve(encode_input(item()), c.entry);
     EXPECT_EQ(answer.status, velk_host_panic) << c.name;
     EXPECT_EQ(text(answer.bytes), c.message) << c.name;
   }
@@ -74,7 +87,7 @@ TEST(Serve, EveryExceptionBecomesAPanicMessage) {
 
 TEST(Serve, MalformedInputPanicsWithoutCallingTheEntry) {
   entry_calls = 0;
-  const std::uint8_t bytes[] = {1, 42, 0};
+  const std::uint8_t bytes[] = {1, 42, 4};
   const Answer answer = serve(bytes, append_semicolon);
   EXPECT_EQ(answer.status, velk_host_panic);
   EXPECT_NE(text(answer.bytes).find("malformed"), std::string::npos) << text(answer.bytes);
@@ -82,11 +95,11 @@ TEST(Serve, MalformedInputPanicsWithoutCallingTheEntry) {
 }
 
 TEST(ServeC, HandsOutABufferThatVelkHostFreeReleases) {
-  const auto input = encode(item());
+  const auto input = encode_input(item());
   velk_host_buffer out{};
   ASSERT_EQ(serve_c(input.data(), input.size(), append_semicolon, &out), velk_host_tokens);
   ASSERT_NE(out.data, nullptr);
-  EXPECT_EQ(encode(append_semicolon(item())),
+  EXPECT_EQ(expected_answer(append_semicolon),
             std::vector<std::uint8_t>(out.data, out.data + out.size));
   velk_host_free(out);
 
@@ -96,16 +109,19 @@ TEST(ServeC, HandsOutABufferThatVelkHostFreeReleases) {
   velk_host_free(out);
 }
 
-TEST(ServeC, AnEmptyPanicMessageIsAnEmptyBufferAndNoInputIsAnEmptyByteString) {
+TEST(ServeC, AnEmptyPanicMessageIsAnEmptyBufferAndANullInputIsTheEmptyStream) {
   const Entry panics = [](TokenStream) -> TokenStream { throw Panic(""); };
-  const std::uint8_t empty_stream[] = {0};
+  const std::uint8_t one_ident[] = {static_cast<std::uint8_t>(Tag::Ident), 'a', 0xFF};
   velk_host_buffer out{reinterpret_cast<std::uint8_t*>(1), 1};
-  EXPECT_EQ(serve_c(empty_stream, 1, panics, &out), velk_host_panic);
+  EXPECT_EQ(serve_c(one_ident, sizeof one_ident, panics, &out), velk_host_panic);
   EXPECT_EQ(out.data, nullptr);
   EXPECT_EQ(out.size, 0u);
   velk_host_free(out);
-  // A null pointer is an empty input, which is no stream at all: a panic, not a crash.
-  EXPECT_EQ(serve_c(nullptr, 5, append_semicolon, &out), velk_host_panic);
+  // A null pointer is an empty input whatever the size: the empty stream, which the entry gets.
+  entry_calls = 0;
+  EXPECT_EQ(serve_c(nullptr, 5, append_semicolon, &out), velk_host_tokens);
+  EXPECT_EQ(entry_calls, 1);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.data), out.size), "\x09\x01;");
   velk_host_free(out);
 }
 
