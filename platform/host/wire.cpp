@@ -193,19 +193,6 @@ struct OpenGroup {
 
 // ---- the answer ----------------------------------------------------------------------------
 
-// How a tree of the answer travels.
-enum class Way : std::uint8_t {
-  Same, // by number: the input tree it equals
-  Text, // inside a TEXT run
-  Made, // spelled out, tag by tag
-};
-
-struct Plan {
-  Way way = Way::Made;
-  std::uint32_t input = 0;    // Same: the input tree's number
-  std::uint32_t subtree = 1; // trees in this one, itself included, in pre-order
-};
-
 bool same_leaf(const InputTrees& input, std::uint32_t number, const TokenTree& tree) {
   const InputTrees::Entry& entry = input.trees[number];
   const auto* begin = input.bytes.data() + entry.begin;
@@ -225,196 +212,225 @@ bool same_leaf(const InputTrees& input, std::uint32_t number, const TokenTree& t
   return false;
 }
 
-bool from_input(Span span, const InputTrees& input) {
-  return span.kind == SpanKind::Compiler && span.handle < input.trees.size();
-}
-
-// A leaf at the call site, before its neighbour is known: a literal with a sign is two tokens
-// as text, and a `'` reads as text only as the start of a lifetime.
-Way leaf_way(const TokenTree& tree, const InputTrees& input) {
-  const Span span = tree.span();
-  if (span.kind == SpanKind::Compiler) {
-    return from_input(span, input) && same_leaf(input, span.handle, tree) ? Way::Same : Way::Made;
-  }
-  if (const Literal* literal = tree.literal())
-    return literal->text.empty() || literal->text[0] == '-' ? Way::Made : Way::Text;
-  if (const Punct* punct = tree.punct())
-    return punct->spacing == Spacing::Alone && punct->ch == '\'' ? Way::Made : Way::Text;
-  return Way::Text;
-}
-
-// A Joint punct reads back Joint from text only with the next punct right after it; `'` only
-// before an identifier, as a lifetime; `/` never before `/` or `*`, which would open a comment.
-bool joint_reads_back(const Punct& punct, const TokenTree* next, Way next_way) {
-  if (next == nullptr || next_way != Way::Text) return false;
-  if (punct.ch == '\'') {
-    const Ident* ident = next->ident();
-    return ident != nullptr && !ident->raw;
-  }
-  const Punct* after = next->punct();
-  if (after == nullptr || after->ch == '\'') return false;
+// Text carries a punct followed by this one Joint: a punct, but not `'` (a lifetime's start) and
+// not `/` or `*` after a `/` (together they would open a comment).
+bool glues_after(const Punct& punct, const TokenTree& next) {
+  const Punct* after = next.punct();
+  if (after == nullptr || after->span.kind == SpanKind::Compiler || after->ch == '\'') return false;
   return !(punct.ch == '/' && (after->ch == '/' || after->ch == '*'));
 }
 
-// Decides, bottom-up and without recursion, how every tree of the answer travels: plans[i] for
-// the i-th tree in pre-order.
-std::vector<Plan> plan(const TokenStream& answer, const InputTrees& input) {
-  std::vector<Plan> plans;
+// One pass over the answer, without recursion. Call-site tokens go into the open TEXT run; a
+// call-site group is first written there whole, and spelled out only when a tree inside it
+// turns out not to be text. A group with an input span is written out and, when every tree in
+// it turned out to be the input's own, one for one, taken back and replaced by its number.
+struct AnswerWriter {
+  enum class Kind : std::uint8_t { Top, Text, Made, Candidate };
   struct Frame {
     const TokenStream* stream;
-    std::size_t at;
-    std::uint32_t group; // the group's own plan, or UINT32_MAX for the answer itself
+    std::size_t at = 0;
+    Kind kind = Kind::Top;
+    Delimiter delimiter = Delimiter::None;
+    std::uint32_t number = 0;   // Candidate: the input group; afterwards the next child expected
+    std::uint32_t expected = 0; // Candidate: the input tree the next child must be
+    bool same = false;          // Candidate: every child so far was the input's own
+    std::size_t mark = 0;       // Text: where its opening delimiter is in the run;
+                                // Candidate: where its bytes begin
+    std::size_t chain_end = 0;  // a chain of Joint puncts decided up to this index
+    bool chain_text = false;    // and whether it reads back from text
   };
-  std::vector<Frame> stack{{&answer, 0, std::numeric_limits<std::uint32_t>::max()}};
-  std::vector<std::uint32_t> children;
-  while (!stack.empty()) {
-    Frame& top = stack.back();
-    if (top.at < top.stream->size()) {
-      const TokenTree& tree = top.stream->trees[top.at++];
-      const auto number = static_cast<std::uint32_t>(plans.size());
-      plans.push_back({});
-      if (const Group* group = tree.group()) {
-        stack.push_back({&group->stream, 0, number});
-      } else {
-        plans[number].way = leaf_way(tree, input);
-      }
-      continue;
-    }
-    // Every child is planned; settle each Joint punct by its right neighbour, then the group.
-    const Frame frame = top;
-    stack.pop_back();
-    const std::uint32_t first =
-        frame.group == std::numeric_limits<std::uint32_t>::max() ? 0 : frame.group + 1;
-    children.clear();
-    for (std::uint32_t child = first; children.size() < frame.stream->size();
-         child += plans[child].subtree)
-      children.push_back(child);
-    for (std::size_t k = children.size(); k-- > 0;) {
-      Plan& child = plans[children[k]];
-      const TokenTree& tree = frame.stream->trees[k];
-      const Punct* punct = tree.punct();
-      if (child.way == Way::Text && punct != nullptr && punct->spacing == Spacing::Joint) {
-        const bool last = k + 1 == children.size();
-        const TokenTree* next = last ? nullptr : &frame.stream->trees[k + 1];
-        if (!joint_reads_back(*punct, next, last ? Way::Made : plans[children[k + 1]].way))
-          child.way = Way::Made;
-      }
-      if (child.way == Way::Same && tree.group() == nullptr) child.input = tree.span().handle;
-    }
-    if (frame.group == std::numeric_limits<std::uint32_t>::max()) break;
 
-    Plan& own = plans[frame.group];
-    own.subtree = static_cast<std::uint32_t>(plans.size()) - frame.group;
-    const TokenTree& tree = stack.back().stream->trees[stack.back().at - 1];
-    const Group& group = *tree.group();
-    if (group.span.kind == SpanKind::Compiler) {
-      // The same group: the input's delimiter and, one for one, the input's trees.
-      const std::uint32_t number = group.span.handle;
-      bool same = from_input(group.span, input) &&
-                  input.bytes[input.trees[number].begin] == open_tag(group.delimiter);
-      std::uint32_t expected = number + 1;
-      for (std::size_t k = 0; same && k < children.size(); ++k) {
-        const Plan& child = plans[children[k]];
-        same = child.way == Way::Same && child.input == expected;
-        expected = same ? input.trees[expected].next : expected;
-      }
-      if (same && expected == input.trees[number].next) {
-        own.way = Way::Same;
-        own.input = number;
-      }
-      continue;
-    }
-    bool text = group.delimiter != Delimiter::None;
-    for (std::size_t k = 0; text && k < children.size(); ++k)
-      text = plans[children[k]].way == Way::Text;
-    own.way = text ? Way::Text : Way::Made;
-  }
-  return plans;
-}
-
-// Writes the answer as planned, keeping the state of the open TEXT run.
-struct AnswerWriter {
   const InputTrees& input;
   Bytes out;
   std::string run;
-  bool in_run = false;
-  // Whether the next token of the run needs a space before it.
-  bool space = false;
-  // Where each group went by number, for the MOVE of its last use: (number, offset of the op).
+  bool space = false; // the next token of the run needs a space before it
+  std::vector<Frame> stack;
+  // Each op that took an input group, as (number, offset): the last one of a number moves.
   std::vector<std::pair<std::uint32_t, std::size_t>> group_copies;
 
   void end_run() {
-    if (!in_run) return;
+    if (run.empty()) return;
     out.push_back(tag(Tag::Text));
     put_sized(out, run);
     run.clear();
-    in_run = false;
+    space = false;
   }
 
-  void run_token() {
-    if (!in_run) {
-      in_run = true;
-      space = false;
+  // Before anything but text: the call-site groups open in the run are spelled out after all,
+  // each with the text before it, and the run ends.
+  void leave_text() {
+    std::size_t first = stack.size();
+    while (first > 0 && stack[first - 1].kind == Kind::Text)
+      --first;
+    std::size_t from = 0;
+    for (std::size_t i = first; i < stack.size(); ++i) {
+      Frame& frame = stack[i];
+      if (frame.mark > from) {
+        out.push_back(tag(Tag::Text));
+        put_sized(out, std::string_view(run).substr(from, frame.mark - from));
+      }
+      out.push_back(open_tag(frame.delimiter));
+      out.push_back(0); // the call site
+      frame.kind = Kind::Made;
+      from = frame.mark + 1;
     }
+    if (from > 0) run.erase(0, from);
+    end_run();
+  }
+
+  void text_token() {
     if (space) run += ' ';
   }
 
-  void same(std::uint32_t number) {
-    end_run();
-    if (is_open(input.bytes[input.trees[number].begin]))
-      group_copies.emplace_back(number, out.size());
-    out.push_back(tag(Tag::Copy));
-    put_varint(out, number);
+  // A tree of the current frame is done; `number` is the input tree it went back as, if any.
+  void done(const std::uint32_t* number) {
+    Frame& frame = stack.back();
+    if (frame.kind != Kind::Candidate || !frame.same) return;
+    frame.same = number != nullptr && *number == frame.expected;
+    if (frame.same) frame.expected = input.trees[frame.expected].next;
   }
 
-  void text_leaf(const TokenTree& tree) {
-    run_token();
+  void copy(std::uint32_t number, bool group) {
+    leave_text();
+    if (group) group_copies.emplace_back(number, out.size());
+    out.push_back(tag(Tag::Copy));
+    put_varint(out, number);
+    done(&number);
+  }
+
+  void leaf(const TokenTree& tree) {
+    const Span span = tree.span();
+    if (span.kind == SpanKind::Compiler) {
+      if (span.handle < input.trees.size() && same_leaf(input, span.handle, tree))
+        return copy(span.handle, false);
+      leave_text();
+      put_answer_leaf(out, tree);
+      return done(nullptr);
+    }
+    Frame& frame = stack.back();
+    bool text = true;
+    if (const Literal* literal = tree.literal()) {
+      text = !literal->text.empty() && literal->text[0] != '-';
+    } else if (const Punct* punct = tree.punct(); punct != nullptr) {
+      if (punct->ch == '\'') {
+        // Only as a lifetime's start: Joint, before a call-site identifier that is not raw.
+        const TokenTree* next =
+            frame.at < frame.stream->size() ? &frame.stream->trees[frame.at] : nullptr;
+        const Ident* ident = next == nullptr ? nullptr : next->ident();
+        text = punct->spacing == Spacing::Joint && ident != nullptr && !ident->raw &&
+               ident->span.kind != SpanKind::Compiler;
+      } else if (punct->spacing == Spacing::Joint) {
+        // A chain of Joint puncts reads back from text only if it ends in an Alone one.
+        if (frame.at > frame.chain_end) {
+          std::size_t end = frame.at - 1;
+          const auto& trees = frame.stream->trees;
+          while (end + 1 < trees.size() && trees[end].punct()->spacing == Spacing::Joint &&
+                 glues_after(*trees[end].punct(), trees[end + 1]))
+            ++end;
+          const Punct* last = trees[end].punct();
+          frame.chain_end = end + 1;
+          frame.chain_text = last->spacing == Spacing::Alone;
+        }
+        text = frame.chain_text;
+      }
+    }
+    if (!text) {
+      leave_text();
+      put_answer_leaf(out, tree);
+      return done(nullptr);
+    }
+    text_token();
     if (const Ident* ident = tree.ident()) {
       if (ident->raw) run += "r#";
       run += ident->text;
       space = true;
     } else if (const Punct* punct = tree.punct()) {
       run += punct->ch;
-      space = punct->spacing == Spacing::Alone;
+      space = punct->spacing == Spacing::Alone && punct->ch != '\'';
     } else if (const Literal* literal = tree.literal()) {
       run += literal->text;
       space = true;
     }
+    done(nullptr);
   }
 
-  void text_open(Delimiter delimiter) {
-    run_token();
-    run += (delimiter == Delimiter::Parenthesis ? '('
-                  : delimiter == Delimiter::Brace     ? '{'
-                                                      : '[');
+  void open(const Group& group) {
+    if (group.span.kind == SpanKind::Compiler) {
+      leave_text();
+      const std::uint32_t number = group.span.handle;
+      Frame frame{&group.stream, 0, Kind::Made, group.delimiter};
+      if (number < input.trees.size() &&
+          input.bytes[input.trees[number].begin] == open_tag(group.delimiter)) {
+        frame.kind = Kind::Candidate;
+        frame.number = number;
+        frame.expected = number + 1;
+        frame.same = true;
+        frame.mark = out.size();
+      }
+      out.push_back(open_tag(group.delimiter));
+      put_span(out, group.span);
+      stack.push_back(frame);
+      return;
+    }
+    if (group.delimiter == Delimiter::None) {
+      leave_text();
+      out.push_back(open_tag(group.delimiter));
+      out.push_back(0);
+      stack.push_back({&group.stream, 0, Kind::Made, group.delimiter});
+      return;
+    }
+    text_token();
+    const std::size_t mark = run.size();
+    run += group.delimiter == Delimiter::Parenthesis ? '('
+           : group.delimiter == Delimiter::Brace     ? '{'
+                                                     : '[';
     space = false;
+    stack.push_back({&group.stream, 0, Kind::Text, group.delimiter, 0, 0, false, mark});
   }
 
-  void text_close(Delimiter delimiter) {
-    run += (delimiter == Delimiter::Parenthesis ? ')'
-                  : delimiter == Delimiter::Brace     ? '}'
-                                                      : ']');
-    space = true;
+  void close() {
+    const Frame frame = stack.back();
+    stack.pop_back();
+    switch (frame.kind) {
+    case Kind::Text:
+      run += frame.delimiter == Delimiter::Parenthesis ? ')'
+             : frame.delimiter == Delimiter::Brace     ? '}'
+                                                       : ']';
+      space = true;
+      return done(nullptr);
+    case Kind::Candidate:
+      if (frame.same && frame.expected == input.trees[frame.number].next) {
+        // Every tree was the input's own: the group goes back by its number instead.
+        out.resize(frame.mark);
+        while (!group_copies.empty() && group_copies.back().second >= frame.mark)
+          group_copies.pop_back();
+        return copy(frame.number, true);
+      }
+      [[fallthrough]];
+    case Kind::Made:
+      end_run();
+      out.push_back(tag(Tag::Close));
+      return done(nullptr);
+    case Kind::Top:
+      break;
+    }
   }
 
-  void made_leaf(const TokenTree& tree) {
-    end_run();
-    put_answer_leaf(out, tree);
-  }
-
-  void made_open(const Group& group) {
-    end_run();
-    out.push_back(open_tag(group.delimiter));
-    put_span(out, group.span);
-  }
-
-  void made_close() {
-    end_run();
-    out.push_back(tag(Tag::Close));
-  }
-
-  // Every copy of a group but its last stays COPY; the last one moves.
-  void settle_moves() {
+  void write(const TokenStream& answer) {
+    stack.push_back({&answer});
+    while (true) {
+      Frame& top = stack.back();
+      if (top.at == top.stream->size()) {
+        if (top.kind == Kind::Top) break;
+        close();
+        continue;
+      }
+      const TokenTree& tree = top.stream->trees[top.at++];
+      if (const Group* group = tree.group()) open(*group);
+      else leaf(tree);
+    }
+    leave_text();
+    // Every copy of a group but its last stays COPY; the last one moves.
     std::vector<bool> moved(input.trees.size());
     for (auto copy = group_copies.rbegin(); copy != group_copies.rend(); ++copy) {
       if (moved[copy->first]) continue;
@@ -506,44 +522,9 @@ std::variant<DecodedInput, DecodeError> decode_input(std::span<const std::uint8_
 }
 
 std::vector<std::uint8_t> encode_answer(const tokens::TokenStream& answer, const InputTrees& input) {
-  const std::vector<Plan> plans = plan(answer, input);
-  AnswerWriter writer{input, {}};
-  struct Frame {
-    const TokenStream* stream;
-    std::size_t at;
-    const Group* group; // null for the answer itself
-    Way way;
-  };
-  std::vector<Frame> stack{{&answer, 0, nullptr, Way::Made}};
-  std::size_t number = 0;
-  while (!stack.empty()) {
-    Frame& top = stack.back();
-    if (top.at == top.stream->size()) {
-      if (top.group != nullptr && top.way == Way::Text) writer.text_close(top.group->delimiter);
-      if (top.group != nullptr && top.way == Way::Made) writer.made_close();
-      stack.pop_back();
-      continue;
-    }
-    const TokenTree& tree = top.stream->trees[top.at++];
-    const Plan& p = plans[number];
-    if (p.way == Way::Same) {
-      writer.same(p.input);
-      number += p.subtree;
-      continue;
-    }
-    ++number;
-    const Group* group = tree.group();
-    if (group == nullptr) {
-      if (p.way == Way::Text) writer.text_leaf(tree);
-      else writer.made_leaf(tree);
-      continue;
-    }
-    if (p.way == Way::Text) writer.text_open(group->delimiter);
-    else writer.made_open(*group);
-    stack.push_back({&group->stream, 0, group, p.way});
-  }
-  writer.end_run();
-  writer.settle_moves();
+  AnswerWriter writer{input};
+  writer.out.reserve(256);
+  writer.write(answer);
   return std::move(writer.out);
 }
 

@@ -333,6 +333,13 @@ TEST(WireAnswer, ReadsBackAsTheAnswerItself) {
       stream_of({Punct{'\'', Spacing::Joint}, Ident{"r", true}, Punct{'\'', Spacing::Alone},
                  Ident{"a"}}),
       stream_of({Group{Delimiter::Parenthesis, stream_of({Punct{'+', Spacing::Joint}})}}),
+      // Chains of Joint puncts: one that ends Alone reads back from text, one that ends before
+      // an identifier does not, nor a `'` before an input identifier.
+      stream_of({Punct{'<', Spacing::Joint}, Punct{'<', Spacing::Joint}, Punct{'=', Spacing::Alone},
+                 Punct{':', Spacing::Joint}, Punct{':', Spacing::Joint}, Ident{"x"},
+                 Punct{'.', Spacing::Joint}, Punct{'.', Spacing::Joint}, Punct{'.', Spacing::Alone},
+                 Punct{'\'', Spacing::Joint}, input_tree(input, 9), Punct{':', Spacing::Joint},
+                 input_tree(input, 13), Punct{'\'', Spacing::Joint}, Ident{"b"}}),
       // Invisible groups made here, empty and not.
       stream_of({Group{Delimiter::None, {}}, Group{Delimiter::None, lexed("1 + 2")}}),
       // Input trees among generated ones, each kind, some twice.
