@@ -3,8 +3,8 @@
 #
 set(VELK_FUZZ_DIR ${CMAKE_CURRENT_LIST_DIR})
 
-# velk_fuzz_targets(OUT_VAR): the names of the targets that can be built now. The derive target
-# needs the label generator, and drives the entry points too once velk_material_macros exists.
+# velk_fuzz_targets(OUT_VAR): the names of the targets that can be built here. The derive target
+# drives the label generator and the entry points of velk_material_macros.
 function(velk_fuzz_targets out)
   set(targets fuzz_lexer fuzz_toml)
   # The peer is header-only; its target exists where libtomlplusplus-dev is installed.
@@ -12,11 +12,7 @@ function(velk_fuzz_targets out)
   if(VELK_TOMLPLUSPLUS_INCLUDE)
     list(APPEND targets fuzz_toml_peer)
   endif()
-  if(TARGET velk_label)
-    list(APPEND targets fuzz_derive)
-  else()
-    message(STATUS "fuzz: velk_label is not there yet, fuzz_derive skipped")
-  endif()
+  list(APPEND targets fuzz_derive)
   set(${out} ${targets} PARENT_SCOPE)
 endfunction()
 
@@ -38,10 +34,7 @@ function(velk_fuzz_configure executable target)
     set_source_files_properties(${VELK_FUZZ_DIR}/fuzz_toml_peer.cpp TARGET_DIRECTORY ${executable}
       PROPERTIES COMPILE_OPTIONS -fno-sanitize=undefined)
   elseif(target STREQUAL "fuzz_derive")
-    target_link_libraries(${executable} PRIVATE velk_label velk_syntax velk_tokens)
-    if(TARGET velk_material_macros)
-      target_link_libraries(${executable} PRIVATE velk_material_macros)
-      target_compile_definitions(${executable} PRIVATE VELK_FUZZ_ENTRY_POINTS=1)
-    endif()
+    target_link_libraries(${executable} PRIVATE velk_material_macros)
+    target_compile_definitions(${executable} PRIVATE VELK_FUZZ_ENTRY_POINTS=1)
   endif()
 endfunction()

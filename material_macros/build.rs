@@ -50,7 +50,8 @@ fn main() {
         .arg("-DCMAKE_BUILD_TYPE=Release")
         .arg("-DVELK_BUILD_TESTS=OFF")
         .arg("-DVELK_BUILD_BENCHMARKS=OFF")
-        .arg("-DVELK_BUILD_FUZZERS=OFF");
+        .arg("-DVELK_BUILD_FUZZERS=OFF")
+        .arg("-DVELK_UNITY_BUILD=ON");
     // The generator of an existing build tree cannot change, so it is chosen only once.
     if !build_dir.join("CMakeCache.txt").exists()
         && env::var_os("CMAKE_GENERATOR").is_none()

@@ -1,0 +1,116 @@
+# velk_bundle(TARGET DEPS target...): TARGET gets, besides its own sources, the sources of every
+# static library that DEPS reach (directly or through interface targets), compiled as
+# VELK_UNITY_GROUPS unity translation units, and links none of those libraries: what they link
+# that is not a library of this project (Threads::Threads, ...) it links itself.
+#
+# Why: nearly all of the library's build time is spent instantiating the same templates (the
+# syntax tree's variants, strings, vectors) in file after file. A few large translation units
+# instantiate each once, and two of them keep both cores of a small machine busy. The libraries
+# themselves stay as they are for the tests and benchmarks; only the bundle is built this way.
+#
+# The sources are split in dependency order (the lowest layer first) into groups of about equal
+# size in bytes, so that each group holds whole layers, or neighbouring parts of one.
+
+set(VELK_UNITY_GROUPS 2 CACHE STRING "Unity translation units of the bundled library (velk_bundle)")
+
+function(_velk_bundle_visit target)
+  get_property(visited GLOBAL PROPERTY _VELK_BUNDLE_VISITED)
+  if(target IN_LIST visited)
+    return()
+  endif()
+  set_property(GLOBAL APPEND PROPERTY _VELK_BUNDLE_VISITED ${target})
+  get_target_property(type ${target} TYPE)
+  get_target_property(imported ${target} IMPORTED)
+  if(imported)
+    set_property(GLOBAL APPEND PROPERTY _VELK_BUNDLE_LINKS ${target})
+    return()
+  endif()
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    get_target_property(deps ${target} INTERFACE_LINK_LIBRARIES)
+  elseif(type STREQUAL "STATIC_LIBRARY" OR type STREQUAL "OBJECT_LIBRARY")
+    get_target_property(deps ${target} LINK_LIBRARIES)
+  else()
+    message(FATAL_ERROR "velk_bundle: ${target} is a ${type}, not a static or interface library")
+  endif()
+  foreach(dep IN LISTS deps)
+    if(TARGET ${dep})
+      _velk_bundle_visit(${dep})
+    elseif(dep)
+      set_property(GLOBAL APPEND PROPERTY _VELK_BUNDLE_LINKS ${dep})
+    endif()
+  endforeach()
+  # Post-order: a library comes after everything it depends on.
+  if(NOT type STREQUAL "INTERFACE_LIBRARY")
+    set_property(GLOBAL APPEND PROPERTY _VELK_BUNDLE_LIBRARIES ${target})
+  endif()
+endfunction()
+
+function(velk_bundle target)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  foreach(property VISITED LIBRARIES LINKS)
+    set_property(GLOBAL PROPERTY _VELK_BUNDLE_${property} "")
+  endforeach()
+  foreach(dep IN LISTS ARG_DEPS)
+    _velk_bundle_visit(${dep})
+  endforeach()
+  get_property(libraries GLOBAL PROPERTY _VELK_BUNDLE_LIBRARIES)
+  get_property(links GLOBAL PROPERTY _VELK_BUNDLE_LINKS)
+
+  # The libraries' sources after their dependencies', then the target's own.
+  set(sources "")
+  foreach(library IN LISTS libraries)
+    get_target_property(directory ${library} SOURCE_DIR)
+    get_target_property(library_sources ${library} SOURCES)
+    foreach(source IN LISTS library_sources)
+      if(NOT IS_ABSOLUTE ${source})
+        set(source ${directory}/${source})
+      endif()
+      list(APPEND sources ${source})
+    endforeach()
+    # Every file of a unity translation unit sees the same flags, so the bundle takes the union.
+    foreach(property COMPILE_DEFINITIONS COMPILE_OPTIONS INCLUDE_DIRECTORIES)
+      get_target_property(values ${library} ${property})
+      if(values)
+        set_property(TARGET ${target} APPEND PROPERTY ${property} ${values})
+      endif()
+      get_target_property(values ${library} INTERFACE_${property})
+      if(values)
+        set_property(TARGET ${target} APPEND PROPERTY INTERFACE_${property} ${values})
+      endif()
+    endforeach()
+  endforeach()
+  get_target_property(directory ${target} SOURCE_DIR)
+  get_target_property(own_sources ${target} SOURCES)
+  foreach(source IN LISTS own_sources)
+    if(NOT IS_ABSOLUTE ${source})
+      set(source ${directory}/${source})
+    endif()
+    list(APPEND sources ${source})
+  endforeach()
+  list(REMOVE_DUPLICATES sources)
+  list(FILTER sources INCLUDE REGEX "\\.(cpp|cc|cxx)$")
+
+  set(total 0)
+  foreach(source IN LISTS sources)
+    file(SIZE ${source} size)
+    math(EXPR total "${total} + ${size}")
+  endforeach()
+  set(done 0)
+  foreach(source IN LISTS sources)
+    file(SIZE ${source} size)
+    # The group in which the middle of this file falls.
+    math(EXPR group "(${done} + ${size} / 2) * ${VELK_UNITY_GROUPS} / ${total}")
+    math(EXPR done "${done} + ${size}")
+    set_source_files_properties(${source} PROPERTIES UNITY_GROUP velk_${group})
+  endforeach()
+  set_property(TARGET ${target} PROPERTY SOURCES ${sources})
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # To g++ a unity translation unit is a "large unit", whose growth by inlining it caps: it then
+  # leaves even string moves and string_view comparisons as calls, and a derive runs ~12% more
+  # instructions than when each file is compiled alone. Without the cap it runs as many.
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:--param=large-unit-insns=1000000>)
+  if(links)
+    list(REMOVE_DUPLICATES links)
+    target_link_libraries(${target} PUBLIC ${links})
+  endif()
+endfunction()
