@@ -2,14 +2,16 @@
 //! in and links its static archives, and the C++ runtime, into the proc-macro crate. The user
 //! of the crate needs rustc, a C++20 compiler and CMake, and nothing else.
 
+use std::collections::BTreeSet;
 use std::env;
 use std::fs;
 use std::path::{Path, PathBuf};
 use std::process::Command;
 
-// Everything under the repository root that the C++ build reads. Build trees (build/, target/)
-// are left out on purpose: scanning them would make every build look changed.
-const WATCHED: &[&str] = &[
+// What the C++ build may read, watched when the build tree cannot tell exactly (a generator
+// whose dependency records are not understood here). Build trees (build/, target/) are left out
+// on purpose: scanning them would make every build look changed.
+const WATCHED_COARSELY: &[&str] = &[
     "CMakeLists.txt",
     "cmake",
     "platform",
@@ -29,13 +31,6 @@ fn main() {
     let build_dir =
         PathBuf::from(env::var_os("OUT_DIR").expect("cargo sets OUT_DIR")).join("cmake");
 
-    for watched in WATCHED {
-        let path = root.join(watched);
-        // A path that does not exist would make cargo rerun this script on every build.
-        if path.exists() {
-            println!("cargo:rerun-if-changed={}", path.display());
-        }
-    }
     for variable in ["CMAKE", "CXX", "CXXFLAGS", "CMAKE_GENERATOR"] {
         println!("cargo:rerun-if-env-changed={variable}");
     }
@@ -75,7 +70,123 @@ fn main() {
     }
     run(&mut build, "build");
 
+    watch(&root, &build_dir);
     link(&build_dir);
+}
+
+// Tells cargo to rerun this script when, and only when, a file that the last build read
+// changes: the CMake files of the configure and every source and header of the compile, as the
+// build tree recorded them. A test source, read by no build of the library, is not among them.
+fn watch(root: &Path, build_dir: &Path) {
+    let inputs = recorded_inputs(build_dir)
+        .map(|paths| {
+            paths
+                .into_iter()
+                .map(|path| build_dir.join(path))
+                .filter(|path| path.starts_with(root) && !path.starts_with(build_dir))
+                // A path that does not exist would make cargo rerun this script on every build.
+                .filter(|path| path.is_file())
+                .collect::<BTreeSet<_>>()
+        })
+        // Without the compile's record, or with one that names no source, everything is watched.
+        .filter(|inputs| {
+            inputs
+                .iter()
+                .any(|path| path.extension().is_some_and(|extension| extension == "cpp"))
+        });
+    match inputs {
+        Some(inputs) => {
+            for path in inputs {
+                println!("cargo:rerun-if-changed={}", path.display());
+            }
+        }
+        None => {
+            for watched in WATCHED_COARSELY {
+                let path = root.join(watched);
+                if path.exists() {
+                    println!("cargo:rerun-if-changed={}", path.display());
+                }
+            }
+        }
+    }
+}
+
+// The files that the configure and the compile read, as the build tree records them: Ninja in
+// its dependency log and in the inputs of build.ninja, the Makefile generator in the compiler's
+// depfiles (or its own depend.make files) and in CMakeFiles/Makefile.cmake. Relative paths are
+// relative to the build tree.
+fn recorded_inputs(build_dir: &Path) -> Option<Vec<PathBuf>> {
+    let cache = fs::read_to_string(build_dir.join("CMakeCache.txt")).ok()?;
+    let cached = |key: &str| {
+        cache
+            .lines()
+            .find_map(|line| line.strip_prefix(key)?.split_once('=').map(|(_, value)| value))
+    };
+    if cached("CMAKE_GENERATOR:")? == "Ninja" {
+        let ninja = cached("CMAKE_MAKE_PROGRAM:").unwrap_or("ninja");
+        let tool = |arguments: &[&str]| {
+            Command::new(ninja)
+                .arg("-C")
+                .arg(build_dir)
+                .args(arguments)
+                .output()
+                .ok()
+                .filter(|output| output.status.success())
+                .map(|output| String::from_utf8_lossy(&output.stdout).into_owned())
+        };
+        // `-t deps`: each object, then its inputs indented; `-t query`: `| path` lines.
+        let deps = tool(&["-t", "deps"])?;
+        let configure = tool(&["-t", "query", "build.ninja"])?;
+        let mut paths: Vec<PathBuf> = deps
+            .lines()
+            .filter(|line| line.starts_with(' '))
+            .map(|line| PathBuf::from(line.trim()))
+            .collect();
+        paths.extend(configure.lines().filter_map(|line| {
+            line.trim().strip_prefix("| ").map(PathBuf::from)
+        }));
+        Some(paths)
+    } else {
+        let mut paths = Vec::new();
+        make_rules(build_dir, &mut paths);
+        let makefile = fs::read_to_string(build_dir.join("CMakeFiles/Makefile.cmake")).ok()?;
+        let depends = makefile.split("set(CMAKE_MAKEFILE_DEPENDS").nth(1)?;
+        let depends = &depends[..depends.find(')')?];
+        paths.extend(
+            depends
+                .split('"')
+                .skip(1)
+                .step_by(2)
+                .map(PathBuf::from),
+        );
+        Some(paths)
+    }
+}
+
+// The prerequisites of every make rule in the depfiles under DIR (`OBJECT: INPUT INPUT \`).
+fn make_rules(dir: &Path, paths: &mut Vec<PathBuf>) {
+    let Ok(entries) = fs::read_dir(dir) else { return };
+    for entry in entries.flatten() {
+        let path = entry.path();
+        if path.is_dir() {
+            make_rules(&path, paths);
+            continue;
+        }
+        let name = entry.file_name();
+        let name = name.to_string_lossy();
+        if !(name.ends_with(".o.d") || name == "depend.make" || name == "compiler_depend.make") {
+            continue;
+        }
+        let Ok(text) = fs::read_to_string(&path) else { continue };
+        for rule in text.replace("\\\n", " ").lines() {
+            if rule.starts_with('#') {
+                continue;
+            }
+            if let Some((_, inputs)) = rule.split_once(": ") {
+                paths.extend(inputs.split_whitespace().map(PathBuf::from));
+            }
+        }
+    }
 }
 
 fn run(command: &mut Command, what: &str) {

@@ -9,6 +9,9 @@
 #   driver.sh shim_test       run the shim's own Rust tests (material_macros/src/*_test.rs), which
 #                             call the C++ library linked as in the proc-macro crate
 #   driver.sh echo NAME       build echo/NAME against the echo entry points (echo/echo_entries.cpp)
+#   driver.sh watch           build the proc-macro crate from a copy of the tree, touch files that
+#                             only tests read and see cargo keep it fresh, then touch a library
+#                             header and see it rebuilt
 #
 # Environment (set by tests/CMakeLists.txt): VELK_ROOT (the repository), VELK_WORK (a scratch
 # directory in the build tree), CARGO, RUSTC. Every package shares one target directory,
@@ -176,8 +179,39 @@ stage_echo_root() {
   ln -sfn "$tests/echo/echo_entries.cpp" "$root/material_macros/src/echo_entries.cpp"
 }
 
+# build.rs reruns for what the library's build read and for nothing else.
+watch_build() {
+  local root="$VELK_WORK/watch_root" file
+  rm -rf "$root"
+  mkdir -p "$root"
+  for file in CMakeLists.txt cmake platform macro_utils material_macros bench fuzz tests; do
+    cp -R "$VELK_ROOT/$file" "$root/$file"
+  done
+  rm -rf "$root/material_macros/target"
+  local -a build=("$CARGO" build -v --offline --manifest-path "$root/material_macros/Cargo.toml"
+    --target-dir "$VELK_WORK/watch_target")
+  capture "${build[@]}" >/dev/null
+  ((status == 0)) || { printf '%s\n' "$output"; fail "the first build failed"; }
+  for file in platform/syntax/cursor_test.cpp platform/syntax/test_support.hpp \
+    platform/toml/test_support.hpp macro_utils/src/velk_manifest_test_support.hpp \
+    tests/driver.sh bench/derive_bench.cpp fuzz/fuzz_lexer.cpp; do
+    [[ -f $root/$file ]] || fail "no $file to touch"
+    touch "$root/$file"
+    capture "${build[@]}" >/dev/null
+    ((status == 0)) || fail "the build after touching $file failed"
+    printf '%s\n' "$output" | grep -q "Fresh velk_material_macros" ||
+      { printf '%s\n' "$output"; fail "touching $file made velk_material_macros stale"; }
+  done
+  touch "$root/platform/toml/document.hpp"
+  capture "${build[@]}" >/dev/null
+  ((status == 0)) || fail "the build after touching a library header failed"
+  printf '%s\n' "$output" | grep -q "Dirty velk_material_macros.*platform/toml/document.hpp" ||
+    { printf '%s\n' "$output"; fail "touching platform/toml/document.hpp did not rerun build.rs"; }
+}
+
 case ${1:-} in
 prepare) prepare ;;
+watch) watch_build ;;
 package) run_package "$tests/packages/$2" "$VELK_WORK/packages/$2" "$target" ;;
 rustc) run_rustc "$2" ;;
 shim_test) run_shim_test ;;
