@@ -363,6 +363,26 @@ TEST(Lexer, FaultsAreErrorsWithTheSpanOfTheFault) {
   }
 }
 
+// The lexer and the quasi-quoter share one list of punctuation characters: between two
+// identifiers, each printable ASCII character lexes as a punct exactly when the list holds it
+// (`'` excepted: there it starts a character literal).
+TEST(Lexer, ThePunctsAreTheTokenLayersPunctuationCharacters) {
+  for (char c = '!'; c <= '~'; ++c) {
+    if (c == '\'') continue;
+    const std::string source = std::string("x ") + c + " y";
+    const LexResult result = lex(source);
+    const TokenStream* stream = std::get_if<TokenStream>(&result);
+    if (is_punct_char(c)) {
+      ASSERT_NE(stream, nullptr) << source;
+      ASSERT_EQ(stream->size(), 3u) << source;
+      EXPECT_TRUE(stream->trees[1].is_punct(c)) << source;
+    } else if (stream != nullptr && stream->size() > 1) {
+      EXPECT_EQ(stream->trees[1].punct(), nullptr) << source;
+    }
+  }
+  EXPECT_EQ(punct_chars.size(), 22u);
+}
+
 TEST(Lexer, TooManyHashesIsAnError) {
   const std::string source = "r" + std::string(256, '#') + "\"x\"" + std::string(256, '#');
   const LexResult result = lex(source);
