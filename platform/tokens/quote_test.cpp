@@ -67,6 +67,34 @@ TEST(Quote, FormatIdentMakesARawIdentifierOnlyFromRHash) {
   EXPECT_EQ(format_ident("x", Span::compiler(9)).span, Span::compiler(9));
 }
 
+// The quasi-quoter refuses a raw name exactly where the lexer refuses it, identifier and
+// lifetime alike.
+TEST(Quote, RawNamesAreThoseTheLexerAccepts) {
+  const struct {
+    std::string_view name;
+    bool can_be_raw;
+  } cases[] = {
+      {"_", false},    {"crate", false}, {"self", false}, {"super", false}, {"Self", false},
+      {"Self_", true}, {"selfie", true}, {"fn", true},    {"match", true},  {"r", true},
+  };
+  for (const auto& c : cases) {
+    const std::string raw = "r#" + std::string(c.name);
+    EXPECT_EQ(can_be_raw(c.name), c.can_be_raw) << c.name;
+    EXPECT_EQ(std::holds_alternative<TokenStream>(lex(raw)), c.can_be_raw) << raw;
+    EXPECT_EQ(std::holds_alternative<TokenStream>(lex("'" + raw)), c.can_be_raw) << raw;
+    if (c.can_be_raw) {
+      EXPECT_TRUE(format_ident(raw).raw) << raw;
+      TokenStream out;
+      append_lifetime(out, "'" + raw);
+      EXPECT_TRUE(out.trees[1].ident()->raw) << raw;
+    } else {
+      EXPECT_THROW(format_ident(raw), std::invalid_argument) << raw;
+      TokenStream out;
+      EXPECT_THROW(append_lifetime(out, "'" + raw), std::invalid_argument) << raw;
+    }
+  }
+}
+
 TEST(Quote, InvalidTextsAreRefused) {
   for (std::string_view text : {"", "1a", "a-b", "a b", "r#", "r#crate", "r#_", "::a", "'a"}) {
     EXPECT_THROW(format_ident(text), std::invalid_argument) << text;
