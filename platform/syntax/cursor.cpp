@@ -109,13 +109,13 @@ std::string debug_string(const ParseError& error) {
 
 std::optional<Cursor::Step<Literal>> Cursor::literal() const {
   if (eof()) return std::nullopt;
-  if (const Literal* literal = pos_->literal()) return Step<Literal>{*literal, advance()};
+  if (const Literal* literal = pos_->literal()) return Step<Literal>{*literal, advance_one()};
   return std::nullopt;
 }
 
 std::optional<Cursor::Step<Group>> Cursor::group() const {
   if (eof()) return std::nullopt;
-  if (const Group* group = pos_->group()) return Step<Group>{*group, advance()};
+  if (const Group* group = pos_->group()) return Step<Group>{*group, advance_one()};
   return std::nullopt;
 }
 
@@ -306,14 +306,15 @@ Lifetime Parser::expect_lifetime() {
   const Group* group = lifetime->value.group;
   // The identifier, moved from where it stands when the stream is this parser's: after the
   // apostrophe, or second in the invisible group.
-  TokenTree* owned_ident = group == nullptr ? owned_at(at + 1) : nullptr;
-  if (TokenTree* owned_group = group != nullptr ? owned_at(at) : nullptr)
-    owned_ident = &owned_group->group()->stream.trees[1];
-  Ident ident = owned_ident != nullptr ? std::move(*std::get_if<Ident>(&owned_ident->value))
-                                       : lifetime->value.ident;
-  std::optional<Delimiters> delimiters;
-  if (group != nullptr) delimiters = Delimiters{group->delimiter, group->span};
-  return Lifetime{lifetime->value.apostrophe, std::move(ident), delimiters};
+  auto take_ident = [&]() -> Ident {
+    TokenTree* owned = owned_at(at);
+    if (owned == nullptr) return lifetime->value.ident;
+    TokenTree& ident = group == nullptr ? owned[1] : owned->group()->stream.trees[1];
+    return std::move(*std::get_if<Ident>(&ident.value));
+  };
+  if (group == nullptr) return Lifetime{lifetime->value.apostrophe, take_ident()};
+  return Lifetime{lifetime->value.apostrophe, take_ident(),
+                  Delimiters{group->delimiter, group->span}};
 }
 
 Literal Parser::expect_literal() {

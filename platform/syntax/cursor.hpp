@@ -88,6 +88,12 @@ public:
   tokens::Span span() const { return eof() ? end_span_ : pos_->span(); }
   tokens::Span end_span() const { return end_span_; }
   Cursor advance(std::size_t count = 1) const;
+  // The cursor after the current token; at the end, this one.
+  Cursor advance_one() const {
+    Cursor next = *this;
+    if (next.pos_ != end_) ++next.pos_;
+    return next;
+  }
   // How many trees remain at this level.
   std::size_t remaining() const { return static_cast<std::size_t>(end_ - pos_); }
   friend bool operator==(const Cursor& a, const Cursor& b) { return a.pos_ == b.pos_; }
@@ -135,13 +141,13 @@ inline Cursor Cursor::advance(std::size_t count) const {
 
 inline std::optional<Cursor::Step<tokens::Ident>> Cursor::ident() const {
   if (eof()) return std::nullopt;
-  if (const tokens::Ident* ident = pos_->ident()) return Step<tokens::Ident>{*ident, advance()};
+  if (const tokens::Ident* ident = pos_->ident()) return Step<tokens::Ident>{*ident, advance_one()};
   return std::nullopt;
 }
 
 inline std::optional<Cursor::Step<tokens::Punct>> Cursor::punct() const {
   if (eof()) return std::nullopt;
-  if (const tokens::Punct* punct = pos_->punct()) return Step<tokens::Punct>{*punct, advance()};
+  if (const tokens::Punct* punct = pos_->punct()) return Step<tokens::Punct>{*punct, advance_one()};
   return std::nullopt;
 }
 
@@ -336,7 +342,7 @@ template <class Token>
 Token Parser::take() {
   const tokens::TokenTree* at = cursor_.token();
   assert(at != nullptr && "take() needs a current token");
-  cursor_ = cursor_.advance();
+  cursor_ = cursor_.advance_one();
   if (tokens::TokenTree* owned = owned_at(at)) return std::move(detail::token_of<Token>(*owned));
   return detail::token_of<Token>(*at);
 }

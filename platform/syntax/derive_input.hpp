@@ -59,12 +59,23 @@ struct DataUnion {
 };
 
 // The item a derive is given: a struct, an enum or a union.
+//
+// The default constructor and the copies are defined in derive_input.cpp, so that a file that
+// holds an item (a derive) does not instantiate those of every node below it; moving and
+// destroying stay inline, on the path of every parse.
 struct DeriveInput {
   std::vector<Attribute> attrs;
   Visibility vis;
   tokens::Ident ident;
   Generics generics;
   std::variant<DataStruct, DataEnum, DataUnion> data;
+
+  DeriveInput();
+  DeriveInput(const DeriveInput& other);
+  DeriveInput(DeriveInput&& other) noexcept = default;
+  DeriveInput& operator=(const DeriveInput& other);
+  DeriveInput& operator=(DeriveInput&& other) noexcept = default;
+  ~DeriveInput() = default;
 
   bool is_union() const { return std::holds_alternative<DataUnion>(data); }
 };

@@ -5,6 +5,7 @@
 #include "platform/syntax/expressions.hpp"
 #include "platform/syntax/types.hpp"
 
+#include <concepts>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -51,8 +52,21 @@ struct PredicateType {
   Bounds bounds;
 };
 
+// The copies are defined in generics.cpp: a file that copies a predicate (a derive adding its
+// bound) calls them instead of instantiating those of the types and bounds below; moving and
+// destroying stay inline, on the path of every parse.
 struct WherePredicate {
-  std::variant<PredicateLifetime, PredicateType> kind;
+  using Kind = std::variant<PredicateLifetime, PredicateType>;
+  Kind kind;
+
+  template <class Alternative>
+  requires std::constructible_from<Kind, Alternative&&> WherePredicate(Alternative&& alternative)
+      : kind(std::forward<Alternative>(alternative)) {}
+  WherePredicate(const WherePredicate& other);
+  WherePredicate(WherePredicate&& other) noexcept = default;
+  WherePredicate& operator=(const WherePredicate& other);
+  WherePredicate& operator=(WherePredicate&& other) noexcept = default;
+  ~WherePredicate() = default;
 };
 
 struct WhereClause {

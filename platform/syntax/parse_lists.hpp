@@ -32,9 +32,13 @@ inline auto at_punct(char ch) {
 // The list ends where `at_end` says so before a value, or at a value with no separator after
 // it; the caller then expects what closes it. A list that already ends with a value takes a
 // separator first (the rest of a list whose first value decided its kind).
+//
+// Both helpers are inlined into the grammar function that reads the list, as a loop written
+// there would be, so that the value parser, usually a function's name, is called directly.
 template <class T, class P, class Separator, class ParseValue, class AtEnd = bool (*)(Parser&)>
-void parse_terminated(Parser& parser, Punctuated<T, P>& list, Separator accept_separator,
-                      ParseValue parse_value, AtEnd at_end = at_end_of_level) {
+[[gnu::always_inline]] inline void
+parse_terminated(Parser& parser, Punctuated<T, P>& list, Separator accept_separator,
+                 ParseValue parse_value, AtEnd at_end = at_end_of_level) {
   if (!list.empty_or_trailing()) {
     auto separator = accept_separator(parser);
     if (!separator) return;
@@ -51,8 +55,9 @@ void parse_terminated(Parser& parser, Punctuated<T, P>& list, Separator accept_s
 // `a::b::c`: one value or more, with a separator between each two and none after the last,
 // appended to an empty `list`.
 template <class T, class P, class Separator, class ParseValue>
-void parse_separated_nonempty(Parser& parser, Punctuated<T, P>& list, Separator accept_separator,
-                              ParseValue parse_value) {
+[[gnu::always_inline]] inline void parse_separated_nonempty(Parser& parser, Punctuated<T, P>& list,
+                                                            Separator accept_separator,
+                                                            ParseValue parse_value) {
   list.push_value(parse_value(parser));
   while (auto separator = accept_separator(parser)) {
     list.push_punct(std::move(*separator));
