@@ -21,6 +21,10 @@
 namespace velk::toml::detail {
 namespace {
 
+// The messages of the nesting limit name it as a literal, which keeps building them out of the
+// scanners' code.
+static_assert(base::max_toml_depth == 256);
+
 struct Failure {
   const char* at;
   std::string message;
@@ -261,9 +265,7 @@ void Parser::parse_key() {
   for (;;) {
     const char* at = p_;
     key_.push_back({parse_simple_key(), at});
-    if (key_.size() > base::max_toml_depth) {
-      fail(at, "a key of more than " + std::to_string(base::max_toml_depth) + " parts");
-    }
+    if (key_.size() > base::max_toml_depth) fail(at, "a key of more than 256 parts");
     skip_whitespace();
     if (*p_ != '.') return;
     ++p_;
@@ -688,9 +690,7 @@ std::string_view Parser::parse_multiline_literal_string() {
 
 Item* Parser::new_item(Kind kind, std::uint32_t depth, const char* at) {
   // The parser recurses only into arrays and inline tables, so this bounds its stack use too.
-  if (depth > base::max_toml_depth) {
-    fail(at, "nested more than " + std::to_string(base::max_toml_depth) + " levels deep");
-  }
+  if (depth > base::max_toml_depth) fail(at, "nested more than 256 levels deep");
   void* place = storage_.memory.allocate(sizeof(Item), alignof(Item));
   Item* item = new (place) Item();
   item->kind_ = kind;
