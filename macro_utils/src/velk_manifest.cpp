@@ -137,12 +137,55 @@ toml::Document VelkManifest::read_manifest(const std::string& path) {
   throw Panic("Failed to parse cargo manifest: " + display_form(path));
 }
 
+namespace {
+
+bool is_ascii_word_start(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+bool is_ascii_word_char(char c) {
+  return is_ascii_word_start(c) || (c >= '0' && c <= '9');
+}
+
+// The tokens the lexer makes of a text that is ASCII words joined by `::`, with an optional
+// leading `::` and nothing else (no blank, no `_` alone): the texts the lookup makes of crate
+// names. Made here without the lexer, since every expansion makes one or two of them; any other
+// text is absent, and left to the lexer.
+std::optional<tokens::TokenStream> plain_path_tokens(std::string_view text) {
+  tokens::TokenStream out;
+  std::size_t colons = 0;
+  for (char c : text) colons += c == ':';
+  out.trees.reserve(colons + 1); // a word after each separator's two colons, one before
+  std::size_t at = 0;
+  bool separator = text.starts_with("::");
+  for (;;) {
+    if (separator) {
+      out.trees.emplace_back(tokens::Punct{':', tokens::Spacing::Joint});
+      out.trees.emplace_back(tokens::Punct{':', tokens::Spacing::Alone});
+      at += 2;
+    }
+    const std::size_t word = at;
+    if (at >= text.size() || !is_ascii_word_start(text[at])) return std::nullopt;
+    while (at < text.size() && is_ascii_word_char(text[at])) ++at;
+    if (at - word == 1 && text[word] == '_') return std::nullopt;
+    out.trees.emplace_back(tokens::Ident{.text = std::string(text.substr(word, at - word))});
+    if (at == text.size()) return out;
+    if (text.substr(at, 2) != "::") return std::nullopt;
+    separator = true;
+  }
+}
+
+} // namespace
+
 template <class Kind>
 std::optional<Kind> VelkManifest::try_parse_str(std::string_view text) {
-  // Text that is not well-formed UTF-8 is one of the lexer's own refusals.
-  auto lexed = tokens::lex(text, tokens::LexOptions{.spans = tokens::SpanMode::CallSite});
-  auto* stream = std::get_if<tokens::TokenStream>(&lexed);
-  if (stream == nullptr) return std::nullopt;
+  std::optional<tokens::TokenStream> stream = plain_path_tokens(text);
+  if (!stream) {
+    // Text that is not well-formed UTF-8 is one of the lexer's own refusals.
+    auto lexed = tokens::lex(text, tokens::LexOptions{.spans = tokens::SpanMode::CallSite});
+    auto* tokens = std::get_if<tokens::TokenStream>(&lexed);
+    if (tokens == nullptr) return std::nullopt;
+    stream = std::move(*tokens);
+  }
   auto parsed = syntax::parse<Kind>(std::move(*stream));
   if (auto* value = std::get_if<Kind>(&parsed)) return std::move(*value);
   return std::nullopt;

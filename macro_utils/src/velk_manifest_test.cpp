@@ -3,6 +3,7 @@
 #include "macro_utils/src/velk_manifest.hpp"
 #include "macro_utils/src/velk_manifest_test_support.hpp"
 #include "platform/tokens/lexer.hpp"
+#include "platform/tokens/quote.hpp"
 
 #include <sys/wait.h>
 
@@ -316,6 +317,29 @@ TEST(PathText, ParsesWholeTextsIntoPathsAndSegments) {
     ASSERT_EQ(segment.has_value(), c.as_segment.has_value());
     if (segment) {
       EXPECT_EQ(call_site_tokens(*segment), *c.as_segment);
+    }
+  }
+}
+
+// Every token as the lexer makes it, spacing and spans included, whichever way the text is read.
+TEST(PathText, GivesTheTreesOfTheLexersTokens) {
+  const std::string_view texts[] = {
+      "velk_material", "::velk", "material", "a::b::c", "::a::b", "Self", "self::x",
+      "crate::a", "_a", "a_", "x9::_0", "fn", "a::", "::", "a:::b", "a::::b", ":a", "a:b",
+      "a ::b", "r#fn", "a::<T>::b", "_", "9a", "a-b", "a.b", "",
+  };
+  for (std::string_view text : texts) {
+    SCOPED_TRACE(testing::PrintToString(text));
+    auto lexed = tokens::lex(text, {.spans = tokens::SpanMode::CallSite});
+    std::optional<tokens::TokenStream> from_lexer;
+    if (auto* stream = std::get_if<tokens::TokenStream>(&lexed)) {
+      auto parsed = syntax::parse<syntax::Path>(std::move(*stream));
+      if (auto* path = std::get_if<syntax::Path>(&parsed)) from_lexer = tokens::tokens_of(*path);
+    }
+    const auto path = VelkManifest::try_parse_str<syntax::Path>(text);
+    ASSERT_EQ(path.has_value(), from_lexer.has_value());
+    if (path) {
+      EXPECT_EQ(tokens::tokens_of(*path), *from_lexer);
     }
   }
 }

@@ -54,15 +54,25 @@ const Template::Binding& value_of(Values values, std::string_view name) {
   return *value;
 }
 
+bool holds_interpolation(const TokenStream& tokens) {
+  for (std::size_t i = 0; i < tokens.trees.size(); ++i) {
+    if (interpolation_at(tokens.trees, i)) return true;
+    const Group* group = tokens.trees[i].group();
+    if (group != nullptr && holds_interpolation(group->stream)) return true;
+  }
+  return false;
+}
+
+// The values' trees are known only as they write themselves, so a level is given room for its
+// own trees and a fixed number per value, enough for what a derive interpolates (paths, generics,
+// where clauses): the level is then allocated once instead of growing, and moving every tree
+// written so far, as each value appends to it. A longer value grows it as usual.
+constexpr std::size_t room_per_value = 32;
+
 // Template trees are ours, lexed with at most base::max_group_depth levels, so recursion is
 // bounded.
 void expand_into(const TokenStream& tokens, Values values, Span span, TokenStream& out) {
   const std::vector<TokenTree>& trees = tokens.trees;
-  // The values' trees are known only as they write themselves, so the level is given room for
-  // its own trees and a fixed number per value, enough for what a derive interpolates (paths,
-  // generics, where clauses): the level is then allocated once instead of growing, and moving
-  // every tree written so far, as each value appends to it. A longer value grows it as usual.
-  constexpr std::size_t room_per_value = 32;
   std::size_t interpolations = 0;
   for (std::size_t i = 0; i < trees.size(); ++i)
     if (interpolation_at(trees, i)) ++interpolations;
@@ -162,11 +172,73 @@ Template::Template(std::string_view rust_source) {
                            std::string(rust_source));
   }
   tokens_ = std::move(std::get<TokenStream>(lexed));
+  prepare(tokens_, levels_);
+}
+
+std::uint32_t Template::prepare(const TokenStream& tokens, std::vector<Level>& levels) {
+  const auto index = static_cast<std::uint32_t>(levels.size());
+  levels.emplace_back();
+  // Built apart: the recursion below appends levels, which moves the vector's elements.
+  Level level;
+  std::size_t values = 0;
+  const std::vector<TokenTree>& trees = tokens.trees;
+  for (std::size_t i = 0; i < trees.size(); ++i) {
+    if (const Ident* name = interpolation_at(trees, i)) {
+      level.steps.push_back({.kind = Step::Kind::Value, .name = name->text});
+      ++values;
+      ++i;
+      continue;
+    }
+    const Group* group = trees[i].group();
+    if (group != nullptr && holds_interpolation(group->stream)) {
+      const std::uint32_t inner = prepare(group->stream, levels);
+      level.steps.push_back(
+          {.kind = Step::Kind::Group, .delimiter = group->delimiter, .first = inner});
+      continue;
+    }
+    if (level.steps.empty() || level.steps.back().kind != Step::Kind::Trees) {
+      const auto at = static_cast<std::uint32_t>(level.trees.size());
+      level.steps.push_back({.kind = Step::Kind::Trees, .first = at, .last = at});
+    }
+    level.trees.push_back(trees[i]);
+    ++level.steps.back().last;
+  }
+  level.capacity = level.steps.size() + level.trees.size() + room_per_value * values;
+  levels[index] = std::move(level);
+  return index;
+}
+
+void Template::write_level(std::uint32_t index, Values values, TokenStream& out) const {
+  const Level& level = levels_[index];
+  out.trees.reserve(out.size() + level.capacity);
+  for (const Step& step : level.steps) {
+    switch (step.kind) {
+    case Step::Kind::Trees:
+      out.trees.insert(out.trees.end(), level.trees.begin() + step.first,
+                       level.trees.begin() + step.last);
+      break;
+    case Step::Kind::Value:
+      value_of(values, step.name).write(out);
+      break;
+    case Step::Kind::Group: {
+      TokenStream inner;
+      write_level(step.first, values, inner);
+      out.trees.emplace_back(Group{step.delimiter, std::move(inner), Span::call_site()});
+      break;
+    }
+    }
+  }
 }
 
 TokenStream Template::expand(Values values, Span span) const {
   TokenStream out;
-  expand_into(tokens_, values, span, out);
+  // The lexer made every template token at the call site, so there the prepared trees are
+  // final; any other span is set token by token.
+  if (span.is_call_site()) {
+    write_level(0, values, out);
+  } else {
+    expand_into(tokens_, values, span, out);
+  }
   return out;
 }
 

@@ -2,9 +2,12 @@
 
 #include "platform/tokens/token_stream.hpp"
 
+#include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 // The quasi-quoter: builds token streams for generated code, token by token or from a Rust
 // template with `#name` interpolations. Every token it makes carries the call-site span unless a
@@ -102,7 +105,30 @@ public:
   TokenStream expand(std::initializer_list<Binding> values, Span span = Span::call_site()) const;
 
 private:
-  TokenStream tokens_;
+  // The template made ready, once, for expansions at the call site, where its lexed tokens
+  // already carry the right span: each level (the top, then every group that holds an
+  // interpolation) is a list of steps, each a run of finished trees copied whole, a value, or
+  // such a group. A group without an interpolation is a finished tree like any other.
+  struct Step {
+    enum class Kind : std::uint8_t { Trees, Value, Group };
+    Kind kind = Kind::Trees;
+    Delimiter delimiter = Delimiter::None; // Group
+    std::uint32_t first = 0; // Trees: the run [first, last) of the level's trees; Group: its level
+    std::uint32_t last = 0;
+    std::string name; // Value
+  };
+  struct Level {
+    std::vector<TokenTree> trees;
+    std::vector<Step> steps;
+    std::size_t capacity = 0; // room reserved for the level's stream
+  };
+
+  static std::uint32_t prepare(const TokenStream& tokens, std::vector<Level>& levels);
+  void write_level(std::uint32_t index, std::initializer_list<Binding> values,
+                   TokenStream& out) const;
+
+  TokenStream tokens_;        // as lexed, for expansions at another span
+  std::vector<Level> levels_; // levels_[0] is the top
 };
 
 } // namespace velk::tokens
