@@ -29,6 +29,26 @@ syntax::WherePredicate label_bound() {
   return std::get<syntax::WherePredicate>(std::move(parsed));
 }
 
+// The implementation's where clause: the item's own with the label bound appended, written as
+// the printer writes such a clause (`where`, the item's predicates, a call-site comma unless
+// there are none or the last has one, the bound), without copying the bound into the item's
+// tree and printing it anew at every call: its tokens are fixed, so they are printed once.
+struct WhereClauseWithBound {
+  const std::optional<syntax::WhereClause>* item_clause;
+};
+
+void to_tokens(const WhereClauseWithBound& clause, TokenStream& out) {
+  static const TokenStream bound = tokens::tokens_of(label_bound());
+  const std::optional<syntax::WhereClause>& item_clause = *clause.item_clause;
+  if (item_clause && !item_clause->predicates.empty()) {
+    syntax::to_tokens(*item_clause, out);
+    if (!item_clause->predicates.trailing_punct()) out.push_back(tokens::Punct{.ch = ','});
+  } else {
+    out.push_back(item_clause ? item_clause->where_token : tokens::Ident{.text = "where"});
+  }
+  out.trees.insert(out.trees.end(), bound.trees.begin(), bound.trees.end());
+}
+
 TokenStream union_error(const syntax::DeriveInput& input, std::string_view trait_name) {
   static const Template error{"::core::compile_error!(#message);"};
   std::string message = "Cannot derive " + std::string(trait_name) + " for unions.";
@@ -52,18 +72,13 @@ TokenStream derive_label(syntax::DeriveInput input, std::string_view trait_name,
     };
   )"};
 
-  // The item is ours: the bound joins its own where clause, and the split's views then read
-  // the generics as they stay. The bound's tokens are fixed, so it is assembled and parsed once
-  // and copied from then on.
-  static const syntax::WherePredicate bound = label_bound();
-  syntax::append_predicate(syntax::make_where_clause(input.generics), bound);
   const syntax::SplitGenerics split = syntax::split_for_impl(input.generics);
   return implementation.expand({
       {"impl_generics", split.impl_generics},
       {"trait_path", trait_path},
       {"ident", input.ident},
       {"type_generics", split.type_generics},
-      {"where_clause", *split.where_clause},
+      {"where_clause", WhereClauseWithBound{&input.generics.where_clause}},
       {"clone", FQClone{}},
   });
 }
