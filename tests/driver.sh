@@ -151,10 +151,13 @@ run_rustc() { # run_rustc CASE
 }
 
 # The shim's tests run in a test binary that links the C++ archives as the proc-macro crate does,
-# built in the shared target directory from the staged `direct` package, which depends on it.
+# built in the shared target directory from a copy of the `direct` package, which depends on it;
+# a copy of its own, since the package test of `direct` stages that package anew meanwhile.
 run_shim_test() {
+  local dir="$VELK_WORK/shim_test/direct"
+  stage "$tests/packages/direct" "$dir"
   capture "$CARGO" test --offline --quiet -p velk_material_macros \
-    --manifest-path "$VELK_WORK/packages/direct/Cargo.toml" --target-dir "$target"
+    --manifest-path "$dir/Cargo.toml" --target-dir "$target"
   ((status == 0)) || fail "the shim's tests failed"
   # The C++ side's weak reference binds to the shim's reader only where the proc-macro library
   # defines it; a reader dropped at link time would leave the C++ side on getenv, unnoticed.
