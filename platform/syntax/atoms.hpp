@@ -37,7 +37,7 @@ struct RArrow {
   tokens::Punct second;
 };
 
-// Strict and reserved keywords of the 2018 and later editions: never an identifier unless raw.
+// Strict and reserved keywords of every edition: never an identifier unless raw.
 bool is_keyword(std::string_view text);
 
 } // namespace velk::syntax

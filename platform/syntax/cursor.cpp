@@ -20,13 +20,17 @@ using tokens::TokenTree;
 
 namespace {
 
+// Strict and reserved keywords of every edition. `async`, `await`, `dyn` and `try` are keywords
+// from edition 2018 on and names in edition 2015; the derive is not told the edition, and an
+// item it is given has been parsed by the compiler, so they are names wherever a name may stand
+// and keywords where only the keyword fits (`dyn Trait`, `async {}`, `x.await`).
 constexpr std::string_view keywords[] = {
-    "abstract", "as",     "async",    "await", "become", "box",    "break",  "const",  "continue",
-    "crate",    "do",     "dyn",      "else",  "enum",   "extern", "false",  "final",  "fn",
-    "for",      "if",     "impl",     "in",    "let",    "loop",   "macro",  "match",  "mod",
-    "move",     "mut",    "override", "priv",  "pub",    "ref",    "return", "Self",   "self",
-    "static",   "struct", "super",    "trait", "true",   "try",    "type",   "typeof", "unsafe",
-    "unsized",  "use",    "virtual",  "where", "while",  "yield",  "_",
+    "abstract", "as",    "become", "box",    "break",  "const",  "continue", "crate",  "do",
+    "else",     "enum",  "extern", "false",  "final",  "fn",     "for",      "if",     "impl",
+    "in",       "let",   "loop",   "macro",  "match",  "mod",    "move",     "mut",    "override",
+    "priv",     "pub",   "ref",    "return", "Self",   "self",   "static",   "struct", "super",
+    "trait",    "true",  "type",   "typeof", "unsafe", "unsized", "use",     "virtual", "where",
+    "while",    "yield", "_",
 };
 
 // "`c`" for every printable ASCII punctuation character, so expectations stay string views.
@@ -355,7 +359,6 @@ Parser Parser::enter_group() {
   const TokenTree* at = cursor_.token();
   const Group* group = at != nullptr ? at->group() : nullptr;
   if (group == nullptr) fail("expected a group");
-  if (depth_ >= max_depth) fail("nesting too deep");
   // The end of a group's contents is its closing delimiter; a span made outside the compiler
   // lets us point at that character alone.
   Span close = group->span;
@@ -364,7 +367,8 @@ Parser Parser::enter_group() {
     close = Span::outside(close.end - 1, close.end);
   TokenTree* owned = owned_at(at);
   cursor_ = cursor_.advance();
-  return Parser(*group, close, depth_ + 1,
+  // A group is no level of its own: the grammar function that reads its contents counts one.
+  return Parser(*group, close, depth_,
                 owned != nullptr ? owned->group()->stream.trees.data() : nullptr);
 }
 
@@ -405,7 +409,7 @@ void Parser::fail(std::string message) const {
 }
 
 Parser::DepthGuard::DepthGuard(Parser& parser) : parser_(parser) {
-  if (parser_.depth_ >= max_depth) parser_.fail("nesting too deep");
+  if (parser_.depth_ > max_depth) parser_.fail("nesting too deep");
   ++parser_.depth_;
 }
 

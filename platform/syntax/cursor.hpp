@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/base/limits.hpp"
 #include "platform/syntax/atoms.hpp"
 #include "platform/syntax/punctuated.hpp"
 #include "platform/tokens/token_stream.hpp"
@@ -173,9 +174,11 @@ enum class StreamUse : std::uint8_t { Borrow, Consume };
 // kept with commit().
 class Parser {
 public:
-  // Nesting beyond this many types, expressions, bounds or groups is refused, so depth never
-  // costs more than a bounded stack.
-  static constexpr unsigned max_depth = 128;
+  // A type, expression, pattern or bound inside more than this many others is refused, so
+  // depth never costs more than a bounded stack. Each grammar function that can recur counts
+  // one level with a DepthGuard; the group it reads the contents of counts none, so a tuple type
+  // `(T,)` is one level like `Option<T>`.
+  static constexpr unsigned max_depth = base::max_syntax_depth;
 
   // A parser that reads `stream` and copies what it keeps.
   Parser(const tokens::TokenStream& stream, tokens::Span end_span)

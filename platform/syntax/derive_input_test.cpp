@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"struct S { a: *u8 }", "u8"}, Malformed{"struct S { a: &'a }", "}"},
         Malformed{"struct S { a: Vec<u8 }", "}"}, Malformed{"#[a] #![b] struct S;", "#", 1},
         Malformed{"pub(crate) pub struct S;", "pub", 1}, Malformed{"struct fn;", "fn"},
-        Malformed{"enum E { A = }", "}"}, Malformed{"struct S { a: dyn }", "}"},
+        Malformed{"enum E { A = }", "}"}, Malformed{"struct S { a: impl }", "}"},
         Malformed{"struct S { a: : }", ":", 1}));
 
 TEST(ParseError, NamesWhatWasExpected) {
@@ -187,23 +187,25 @@ TEST(ParseError, NamesEveryAlternativeTriedAtTheToken) {
 }
 
 TEST(ParseError, NestingBeyondTheLimitIsAnErrorNotACrash) {
+  // `u8` inside one level more than the limit allows, then inside as many as it allows.
+  const unsigned over = Parser::max_depth + 1;
   std::string deep = "struct S { a: ";
-  for (int i = 0; i < 300; ++i)
+  for (unsigned i = 0; i < over; ++i)
     deep += "&";
   deep += "u8 }";
   EXPECT_TRUE(std::holds_alternative<ParseError>(parse<DeriveInput>(lex_text(deep))));
 
-  std::string groups = "struct S { a: ";
-  for (int i = 0; i < 200; ++i)
-    groups += "(";
-  groups += "u8";
-  for (int i = 0; i < 200; ++i)
-    groups += ")";
-  groups += " }";
-  EXPECT_TRUE(std::holds_alternative<ParseError>(parse<DeriveInput>(lex_text(groups))));
+  // Deeper than the lexer reads: the groups are made one by one.
+  TokenStream fields = testing::splice(
+      lex_text("a:"), testing::nest_in_groups(lex_text("u8"), tokens::Delimiter::Parenthesis, over),
+      {});
+  TokenStream groups = testing::splice(
+      lex_text("struct S"),
+      testing::nest_in_groups(std::move(fields), tokens::Delimiter::Brace, 1), {});
+  EXPECT_TRUE(std::holds_alternative<ParseError>(parse<DeriveInput>(groups)));
 
   std::string shallow = "struct S { a: ";
-  for (int i = 0; i < 100; ++i)
+  for (unsigned i = 0; i < Parser::max_depth; ++i)
     shallow += "&";
   shallow += "u8 }";
   EXPECT_TRUE(std::holds_alternative<DeriveInput>(parse<DeriveInput>(lex_text(shallow))));

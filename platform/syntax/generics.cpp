@@ -76,12 +76,7 @@ GenericParam parse_generic_param(Parser& parser) {
     ConstParam param{std::move(attrs),   std::move(const_token), std::move(ident), colon,
                      parse_type(parser), std::nullopt,           std::nullopt};
     param.eq = parser.accept_punct('=');
-    if (param.eq) {
-      if (peek_const_argument(parser))
-        param.default_value = parse_const_argument(parser);
-      else
-        param.default_value = Expr{ExprPath{std::nullopt, parse_path(parser, PathStyle::Expr)}};
-    }
+    if (param.eq) param.default_value = parse_const_argument(parser);
     return {std::move(param)};
   }
   if (!parser.peek_ident()) parser.fail_expected();

@@ -50,7 +50,11 @@ void to_tokens(const PathSegment& segment, TokenStream& out) {
 }
 
 void to_tokens(const Path& path, TokenStream& out) {
-  emit_all(out, path.leading_colon, path.segments);
+  if (path.group)
+    emit_group(out, *path.group,
+               [&](TokenStream& inner) { emit_all(inner, path.leading_colon, path.segments); });
+  else
+    emit_all(out, path.leading_colon, path.segments);
 }
 
 bool peek_path_start(Parser& parser) {
@@ -82,6 +86,14 @@ PathSegment parse_segment(Parser& parser, PathStyle style) {
 }
 
 Path parse_path(Parser& parser, PathStyle style) {
+  if (parser.cursor().group(tokens::Delimiter::None)) {
+    Parser::DepthGuard guard(parser);
+    Parser inner = parser.enter_group();
+    Path path = parse_path(inner, style);
+    inner.expect_end();
+    path.group = inner.delimiters();
+    return path;
+  }
   Path path;
   path.leading_colon = parser.accept_path_sep();
   parse_segments(parser, style, path);

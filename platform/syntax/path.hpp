@@ -29,6 +29,9 @@ struct PathSegment {
 struct Path {
   std::optional<PathSep> leading_colon;
   Punctuated<PathSegment, PathSep> segments;
+  // The invisible group a macro's `$p:path` arrives in, where the grammar takes a path alone
+  // (`pub(in $p)`, `<T as $p>::X`).
+  std::optional<Delimiters> group = std::nullopt;
 };
 
 // A segment without generic arguments.

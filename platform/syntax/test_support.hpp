@@ -62,6 +62,28 @@ inline tokens::TokenStream without_spans(tokens::TokenStream stream) {
   return stream;
 }
 
+// `stream` inside `count` groups of `delimiter`, one in the other: nesting deeper than the lexer
+// reads (its own limit counts every group of a text), as a compiler's stream may hold.
+inline tokens::TokenStream nest_in_groups(tokens::TokenStream stream, tokens::Delimiter delimiter,
+                                          std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    tokens::TokenStream outer;
+    outer.push_back(tokens::Group{delimiter, std::move(stream), tokens::Span::call_site()});
+    stream = std::move(outer);
+  }
+  return stream;
+}
+
+// `before`, then `middle`, then `after`, as one stream.
+inline tokens::TokenStream splice(tokens::TokenStream before, tokens::TokenStream middle,
+                                  const tokens::TokenStream& after) {
+  for (auto& tree : middle.trees)
+    before.push_back(std::move(tree));
+  for (const auto& tree : after.trees)
+    before.push_back(tree);
+  return before;
+}
+
 // Every token of `stream`, groups included, in reading order.
 template <class F>
 void for_each_token(const tokens::TokenStream& stream, F&& visit) {

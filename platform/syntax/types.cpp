@@ -89,6 +89,22 @@ Type parse_any_type(Parser& parser) {
   return parse_type(parser);
 }
 
+// `dyn` before a bound makes a trait object. Anywhere else it is the edition-2015 name: before
+// `::` or `<` (a path `dyn::T`, a generic type `dyn<T>`), and before what ends a type.
+bool dyn_begins_trait_object(const Cursor& at) {
+  const Cursor next = at.advance();
+  const auto* token = next.token();
+  if (token == nullptr) return false;
+  if (next.lifetime() || is_punct(token, '?') || token->group() != nullptr) return true;
+  const Ident* ident = token->ident();
+  if (ident == nullptr) return false;
+  // `for<'a> Fn(&'a u8)`, or a path that does not begin with `::`.
+  return ident->raw || std::string_view(ident->text) == "for" || !is_keyword(ident->text) ||
+         std::string_view(ident->text) == "self" || std::string_view(ident->text) == "super" ||
+         std::string_view(ident->text) == "crate" || std::string_view(ident->text) == "Self" ||
+         std::string_view(ident->text) == "$crate";
+}
+
 // `ident:` where `:` does not begin a `::`: a named parameter of a fn pointer.
 bool at_named_parameter(const Cursor& cursor) {
   const auto* token = cursor.token();
@@ -373,7 +389,7 @@ Type parse_type(Parser& parser, bool allow_plus) {
       Ident impl_token = parser.take_any_ident();
       return {TypeImplTrait{std::move(impl_token), parse_bounds(parser, allow_plus, false)}};
     }
-    if (text == "dyn") {
+    if (text == "dyn" && dyn_begins_trait_object(parser.cursor())) {
       Ident dyn_token = parser.take_any_ident();
       return {TypeTraitObject{std::move(dyn_token), parse_bounds(parser, allow_plus, false)}};
     }
