@@ -35,7 +35,7 @@ mod dyn {
 const dyn: usize = 2;
 const try: usize = 1;
 
-pub trait Tr: Debug {}
+pub trait Tr: Debug + Sync {}
 impl Tr for u8 {}
 
 // `dyn` before a trait path is a trait object; before `::`, `<`, `,` or `>` it is a name.
@@ -50,7 +50,7 @@ pub struct Objects<'a, dyn: 'a>(
     Box<dyn Debug + Send + Sync>,
 );
 
-// Without `Clone` or `Eq` an item implements neither label, but it still parses.
+// A trait object can be neither cloned nor compared: these stand in for the derives.
 impl<'a, dyn: Clone + 'a> Clone for Objects<'a, dyn> {
     fn clone(&self) -> Self {
         Objects(self.0, self.1, self.2, ::dyn::Name, self.4.clone(), self.5, Box::new(1u8))
@@ -90,7 +90,7 @@ fn main() {
         + label(try::async)
         + label(try::await(5))
         + label(try::dyn { try: 6 })
-        + label(Objects::<'static, u8>(&BYTE, &BYTE, &7, ::dyn::Name, Some(8), &BYTE, Box::new(9u8)))
+        + label(Objects::<'static, u8>(&BYTE, &BYTE, &7, ::dyn::Name, Some(8), &BYTE, Box::new(1u8)))
         + label(Expressions([0; 3], [0; 2], [0; 4]))
         + label(S(dyn::Name));
     println!("edition2015: {} items checked", count);

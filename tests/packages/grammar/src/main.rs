@@ -177,13 +177,16 @@ macro_rules! other_fragments {
 }
 other_fragments!(u8, FragOther, N, 'a, pub, { 2 }, 3 | 4);
 
-// Nesting 256 deep, of each kind: a type of 256 tuples, arrays or generic types around `u8`, an
-// array length in 256 parentheses. The macro builds the item's tokens as plain trees, so the
+// Nesting 256 deep, of each kind: a type of 256 tuples, arrays or generic types around `u8`, a
+// discriminant in 256 parentheses. The macro builds the item's tokens as plain trees, so the
 // derive sees the nesting itself.
 macro_rules! deep {
     ($name:ident paren [] $($t:tt)*) => {
         #[derive(Clone, PartialEq, Eq, Debug, Hash, Default, ShaderLabel, DrawFunctionLabel)]
-        pub struct $name([u8; $($t)*]);
+        pub enum $name {
+            #[default]
+            A = $($t)*,
+        }
     };
     ($name:ident $kind:ident [] $($t:tt)*) => {
         #[derive(Clone, PartialEq, Eq, Debug, Hash, Default, ShaderLabel, DrawFunctionLabel)]
