@@ -185,7 +185,8 @@ bool can_begin_expr(const Cursor& cursor, Context context) {
 // An expression that ends in a block: at the start of a statement it is the whole statement.
 bool is_block_like(const Expr& expr) {
   return std::visit(
-      [](const auto& kind) {
+      [](const auto& boxed) {
+        const auto& kind = unboxed(boxed);
         using Kind = std::decay_t<decltype(kind)>;
         if constexpr (std::is_same_v<Kind, ExprMacro>)
           return kind.mac.group.delimiter == Delimiter::Brace;
@@ -203,8 +204,15 @@ bool is_block_like(const Expr& expr) {
 // but printing and destroying it recurse once per link, so a chain is bounded too.
 constexpr std::size_t max_chain = 4096;
 
+// The parser recurs through parse_unary, parse_postfix, parse_primary and the function of the
+// kind at hand once per level of nesting. Those keep small frames: each kind's own work is a
+// function of its own, not inlined, so that its locals (nodes of a few hundred bytes) are on
+// the stack only while that kind is read.
+#define VELK_OWN_FRAME [[gnu::noinline]]
+
 Expr parse_expr_in(Parser& parser, Context context);
 Expr parse_binary(Parser& parser, Context context, int min_precedence);
+Expr parse_unary(Parser& parser, Context context);
 Pat parse_pat_no_top_alt(Parser& parser);
 Block parse_block(Parser& parser);
 
@@ -245,33 +253,27 @@ Punctuated<Expr, Punct> parse_arguments(Parser& parser) {
   return args;
 }
 
-// The parser at a group that is not a block.
-Expr parse_group_expr(Parser& parser) {
-  Parser inner = parser.enter_group();
-  Delimiters delimiters = inner.delimiters();
-  if (delimiters.delimiter == Delimiter::None) {
-    Expr expr = parse_any_expr(inner);
-    inner.expect_end();
-    return {ExprGroup{delimiters, Box(std::move(expr))}};
-  }
-  if (delimiters.delimiter == Delimiter::Parenthesis) {
-    if (inner.eof()) return {ExprTuple{delimiters, {}}};
-    Expr first = parse_any_expr(inner);
-    if (inner.eof()) return {ExprParen{delimiters, Box(std::move(first))}};
-    ExprTuple tuple{delimiters, {}};
-    tuple.elems.push_value(std::move(first));
-    parse_terminated(inner, tuple.elems, separator(','), parse_any_expr);
-    inner.expect_end();
-    return {std::move(tuple)};
-  }
-  // Brackets: an array, or `[x; N]`.
-  ExprArray array{delimiters, {}};
+VELK_OWN_FRAME Expr parse_paren_contents(Parser& inner) {
+  const Delimiters delimiters = inner.delimiters();
+  if (inner.eof()) return {ExprTuple{delimiters, {}}};
+  Expr first = parse_any_expr(inner);
+  if (inner.eof()) return {ExprParen{delimiters, Box(std::move(first))}};
+  ExprTuple tuple{delimiters, {}};
+  tuple.elems.push_value(std::move(first));
+  parse_terminated(inner, tuple.elems, separator(','), parse_any_expr);
+  inner.expect_end();
+  return {std::move(tuple)};
+}
+
+// An array, or `[x; N]`.
+VELK_OWN_FRAME Expr parse_bracket_contents(Parser& inner) {
+  ExprArray array{inner.delimiters(), {}};
   if (inner.eof()) return {std::move(array)};
   Expr first = parse_any_expr(inner);
   if (auto semi = inner.accept_punct(';')) {
     Expr len = parse_any_expr(inner);
     inner.expect_end();
-    return {ExprRepeat{delimiters, Box(std::move(first)), *semi, Box(std::move(len))}};
+    return {ExprRepeat{array.bracket, Box(std::move(first)), *semi, Box(std::move(len))}};
   }
   array.elems.push_value(std::move(first));
   parse_terminated(inner, array.elems, separator(','), parse_any_expr);
@@ -279,8 +281,27 @@ Expr parse_group_expr(Parser& parser) {
   return {std::move(array)};
 }
 
+VELK_OWN_FRAME Expr parse_invisible_contents(Parser& inner) {
+  Expr expr = parse_any_expr(inner);
+  inner.expect_end();
+  return {ExprGroup{inner.delimiters(), Box(std::move(expr))}};
+}
+
+// The parser at a group that is not a block.
+VELK_OWN_FRAME Expr parse_group_expr(Parser& parser) {
+  Parser inner = parser.enter_group();
+  switch (inner.delimiters().delimiter) {
+  case Delimiter::None:
+    return parse_invisible_contents(inner);
+  case Delimiter::Parenthesis:
+    return parse_paren_contents(inner);
+  default:
+    return parse_bracket_contents(inner);
+  }
+}
+
 // `{ fields, ..base }` after the path of a struct literal.
-Expr parse_struct_literal(Parser& parser, std::optional<QSelf> qself, Path path) {
+VELK_OWN_FRAME Expr parse_struct_literal(Parser& parser, std::optional<QSelf> qself, Path path) {
   Parser inner = parser.enter_group(Delimiter::Brace);
   ExprStruct literal{std::move(qself), std::move(path), inner.delimiters(), {}, {}, std::nullopt};
   while (!inner.eof()) {
@@ -301,11 +322,11 @@ Expr parse_struct_literal(Parser& parser, std::optional<QSelf> qself, Path path)
     literal.fields.push_punct(*comma);
   }
   inner.expect_end();
-  return {std::move(literal)};
+  return {Box(std::move(literal))};
 }
 
 // A path that began an expression: a macro call, a struct literal, or the path.
-Expr continue_path(Parser& parser, Context context, std::optional<QSelf> qself, Path path) {
+VELK_OWN_FRAME Expr continue_path(Parser& parser, Context context, std::optional<QSelf> qself, Path path) {
   const Cursor& at = parser.cursor();
   if (!qself && is_punct(at.token(), '!') && !is_joint_punct(at.token(), '!')) {
     auto group = at.advance().group();
@@ -316,14 +337,16 @@ Expr continue_path(Parser& parser, Context context, std::optional<QSelf> qself, 
   }
   if (!context.no_struct && at.group(Delimiter::Brace))
     return parse_struct_literal(parser, std::move(qself), std::move(path));
-  return {ExprPath{std::move(qself), std::move(path)}};
+  std::optional<Box<QSelf>> boxed;
+  if (qself) boxed = Box(std::move(*qself));
+  return {ExprPath{std::move(boxed), std::move(path)}};
 }
 
-Expr parse_block_expr(Parser& parser, std::optional<Label> label) {
-  return {ExprBlock{std::move(label), std::nullopt, std::nullopt, parse_block(parser)}};
+VELK_OWN_FRAME Expr parse_block_expr(Parser& parser, std::optional<Label> label) {
+  return {Box(ExprBlock{std::move(label), std::nullopt, std::nullopt, parse_block(parser)})};
 }
 
-Expr parse_if(Parser& parser) {
+VELK_OWN_FRAME Expr parse_if(Parser& parser) {
   Ident if_token = parser.expect_keyword("if");
   Expr cond = parse_expr_in(parser, condition);
   ExprIf expr{std::move(if_token), Box(std::move(cond)), parse_block(parser), std::nullopt,
@@ -335,10 +358,10 @@ Expr parse_if(Parser& parser) {
     else
       expr.else_branch = Box(parse_block_expr(parser, std::nullopt));
   }
-  return {std::move(expr)};
+  return {Box(std::move(expr))};
 }
 
-Arm parse_arm(Parser& parser) {
+VELK_OWN_FRAME Arm parse_arm(Parser& parser) {
   std::vector<Attribute> attrs = parse_outer_attributes(parser);
   Pat pat = parse_pat(parser);
   auto if_token = parser.accept_keyword("if");
@@ -355,7 +378,7 @@ Arm parse_arm(Parser& parser) {
   return arm;
 }
 
-Expr parse_match(Parser& parser) {
+VELK_OWN_FRAME Expr parse_match(Parser& parser) {
   Ident match_token = parser.expect_keyword("match");
   Expr scrutinee = parse_expr_in(parser, condition);
   Parser inner = parser.enter_group(Delimiter::Brace);
@@ -363,24 +386,24 @@ Expr parse_match(Parser& parser) {
                  parse_inner_attributes(inner), {}};
   while (!inner.eof())
     expr.arms.push_back(parse_arm(inner));
-  return {std::move(expr)};
+  return {Box(std::move(expr))};
 }
 
 // A loop or a block after an optional label.
-Expr parse_labelled(Parser& parser, std::optional<Label> label) {
+VELK_OWN_FRAME Expr parse_labelled(Parser& parser, std::optional<Label> label) {
   if (auto loop_token = parser.accept_keyword("loop"))
-    return {ExprLoop{std::move(label), std::move(*loop_token), parse_block(parser)}};
+    return {Box(ExprLoop{std::move(label), std::move(*loop_token), parse_block(parser)})};
   if (auto while_token = parser.accept_keyword("while")) {
     Expr cond = parse_expr_in(parser, condition);
-    return {ExprWhile{std::move(label), std::move(*while_token), Box(std::move(cond)),
-                      parse_block(parser)}};
+    return {Box(ExprWhile{std::move(label), std::move(*while_token), Box(std::move(cond)),
+                      parse_block(parser)})};
   }
   if (auto for_token = parser.accept_keyword("for")) {
     Pat pat = parse_pat(parser);
     Ident in_token = parser.expect_keyword("in");
     Expr iterated = parse_expr_in(parser, condition);
-    return {ExprForLoop{std::move(label), std::move(*for_token), Box(std::move(pat)),
-                        std::move(in_token), Box(std::move(iterated)), parse_block(parser)}};
+    return {Box(ExprForLoop{std::move(label), std::move(*for_token), Box(std::move(pat)),
+                        std::move(in_token), Box(std::move(iterated)), parse_block(parser)})};
   }
   if (!parser.peek_group(Delimiter::Brace)) parser.fail_expected();
   return parse_block_expr(parser, std::move(label));
@@ -395,7 +418,7 @@ ClosureParam parse_closure_param(Parser& parser) {
   return param;
 }
 
-Expr parse_closure(Parser& parser, Context context) {
+VELK_OWN_FRAME Expr parse_closure(Parser& parser, Context context) {
   auto async_token = parser.accept_keyword("async");
   auto move_token = parser.accept_keyword("move");
   Punct or1 = parser.expect_punct('|');
@@ -411,8 +434,66 @@ Expr parse_closure(Parser& parser, Context context) {
   }
   Expr body = output ? parse_block_expr(parser, std::nullopt)
                      : parse_expr_in(parser, context.operand());
-  return {ExprClosure{std::move(async_token), std::move(move_token), or1, std::move(inputs), or2,
-                      std::move(output), Box(std::move(body))}};
+  return {Box(ExprClosure{std::move(async_token), std::move(move_token), or1, std::move(inputs), or2,
+                      std::move(output), Box(std::move(body))})};
+}
+
+VELK_OWN_FRAME Expr parse_qself_expr(Parser& parser, Context context) {
+  QSelf qself = parse_qself(parser);
+  Path path = parse_path_after_qself(parser, PathStyle::Expr);
+  return continue_path(parser, context, std::move(qself), std::move(path));
+}
+
+VELK_OWN_FRAME Expr parse_path_expr(Parser& parser, Context context) {
+  Path path = parse_path(parser, PathStyle::Expr);
+  return continue_path(parser, context, std::nullopt, std::move(path));
+}
+
+VELK_OWN_FRAME Expr parse_let(Parser& parser) {
+  Ident let_token = parser.take<Ident>();
+  Pat pat = parse_pat(parser);
+  Punct eq = parser.expect_punct('=');
+  // The scrutinee ends before `&&` and `||`, which chain the conditions.
+  Expr scrutinee = parse_binary(parser, condition, Compare);
+  return {Box(ExprLet{std::move(let_token), Box(std::move(pat)), eq, Box(std::move(scrutinee))})};
+}
+
+// `unsafe {`, `const {`, `async {`, `async move {`.
+VELK_OWN_FRAME Expr parse_keyword_block(Parser& parser) {
+  Ident keyword = parser.take<Ident>();
+  auto move_token = parser.accept_keyword("move");
+  return {Box(ExprBlock{std::nullopt, std::move(keyword), std::move(move_token),
+                        parse_block(parser)})};
+}
+
+VELK_OWN_FRAME Expr parse_return(Parser& parser, Context context) {
+  ExprReturn expr{parser.take<Ident>(), std::nullopt};
+  if (can_begin_expr(parser.cursor(), context))
+    expr.expr = Box(parse_expr_in(parser, context.operand()));
+  return {std::move(expr)};
+}
+
+VELK_OWN_FRAME Expr parse_break(Parser& parser, Context context) {
+  ExprBreak expr{parser.take<Ident>(), std::nullopt, std::nullopt};
+  if (parser.cursor().lifetime()) expr.label = parser.expect_lifetime();
+  if (can_begin_expr(parser.cursor(), context))
+    expr.expr = Box(parse_expr_in(parser, context.operand()));
+  return {Box(std::move(expr))};
+}
+
+VELK_OWN_FRAME Expr parse_continue(Parser& parser) {
+  ExprContinue expr{parser.take<Ident>(), std::nullopt};
+  if (parser.cursor().lifetime()) expr.label = parser.expect_lifetime();
+  return {std::move(expr)};
+}
+
+VELK_OWN_FRAME Expr parse_labelled_primary(Parser& parser) {
+  std::optional<Label> label = parse_label(parser);
+  if (!label) {
+    parser.expected("expression");
+    parser.fail_expected();
+  }
+  return parse_labelled(parser, std::move(label));
 }
 
 Expr parse_primary(Parser& parser, Context context) {
@@ -429,14 +510,8 @@ Expr parse_primary(Parser& parser, Context context) {
   }
   if (const Punct* punct = token->punct()) {
     if (punct->ch == '|') return parse_closure(parser, context);
-    if (punct->ch == '<') {
-      QSelf qself = parse_qself(parser);
-      Path path = parse_path_after_qself(parser, PathStyle::Expr);
-      return continue_path(parser, context, std::move(qself), std::move(path));
-    }
-    if (punct->ch == '\'') {
-      if (auto label = parse_label(parser)) return parse_labelled(parser, std::move(label));
-    }
+    if (punct->ch == '<') return parse_qself_expr(parser, context);
+    if (punct->ch == '\'') return parse_labelled_primary(parser);
   }
   if (const Ident* ident = token->ident(); ident != nullptr && !ident->raw) {
     const std::string_view text = ident->text;
@@ -447,18 +522,8 @@ Expr parse_primary(Parser& parser, Context context) {
     if (text == "if") return parse_if(parser);
     if (text == "match") return parse_match(parser);
     if (text == "loop" || text == "while" || text == "for") return parse_labelled(parser, {});
-    if (text == "let") {
-      Ident let_token = parser.take<Ident>();
-      Pat pat = parse_pat(parser);
-      Punct eq = parser.expect_punct('=');
-      // The scrutinee ends before `&&` and `||`, which chain the conditions.
-      Expr scrutinee = parse_binary(parser, condition, Compare);
-      return {ExprLet{std::move(let_token), Box(std::move(pat)), eq, Box(std::move(scrutinee))}};
-    }
-    if ((text == "unsafe" || text == "const") && brace_next) {
-      Ident keyword = parser.take<Ident>();
-      return {ExprBlock{std::nullopt, std::move(keyword), std::nullopt, parse_block(parser)}};
-    }
+    if (text == "let") return parse_let(parser);
+    if ((text == "unsafe" || text == "const") && brace_next) return parse_keyword_block(parser);
     // `async` and `move` begin a block or a closure only before one: in edition 2015 `async`
     // is a name.
     if (text == "async" || text == "move") {
@@ -466,39 +531,51 @@ Expr parse_primary(Parser& parser, Context context) {
       const TokenTree* after = move_next ? at.peek(2) : next;
       if (is_punct(after, '|')) return parse_closure(parser, context);
       if (text == "async" && after != nullptr && after->group() != nullptr &&
-          after->group()->delimiter == Delimiter::Brace) {
-        Ident async_token = parser.take<Ident>();
-        auto move_token = parser.accept_keyword("move");
-        return {ExprBlock{std::nullopt, std::move(async_token), std::move(move_token),
-                          parse_block(parser)}};
-      }
+          after->group()->delimiter == Delimiter::Brace)
+        return parse_keyword_block(parser);
     }
-    if (text == "return") {
-      ExprReturn expr{parser.take<Ident>(), std::nullopt};
-      if (can_begin_expr(parser.cursor(), context))
-        expr.expr = Box(parse_expr_in(parser, context.operand()));
-      return {std::move(expr)};
-    }
-    if (text == "break") {
-      ExprBreak expr{parser.take<Ident>(), std::nullopt, std::nullopt};
-      if (parser.cursor().lifetime()) expr.label = parser.expect_lifetime();
-      if (can_begin_expr(parser.cursor(), context))
-        expr.expr = Box(parse_expr_in(parser, context.operand()));
-      return {std::move(expr)};
-    }
-    if (text == "continue") {
-      ExprContinue expr{parser.take<Ident>(), std::nullopt};
-      if (parser.cursor().lifetime()) expr.label = parser.expect_lifetime();
-      return {std::move(expr)};
-    }
+    if (text == "return") return parse_return(parser, context);
+    if (text == "break") return parse_break(parser, context);
+    if (text == "continue") return parse_continue(parser);
     if (text == "_") return {ExprInfer{parser.take<Ident>()}};
   }
-  if (peek_path_start(parser)) {
-    Path path = parse_path(parser, PathStyle::Expr);
-    return continue_path(parser, context, std::nullopt, std::move(path));
-  }
+  if (peek_path_start(parser)) return parse_path_expr(parser, context);
   parser.expected("expression");
   parser.fail_expected();
+}
+
+VELK_OWN_FRAME Expr parse_call(Parser& parser, Expr func) {
+  Delimiters paren = delimiters_of(*parser.cursor().token()->group());
+  return {ExprCall{Box(std::move(func)), paren, parse_arguments(parser)}};
+}
+
+VELK_OWN_FRAME Expr parse_index(Parser& parser, Expr base) {
+  Parser inner = parser.enter_group();
+  Expr index = parse_any_expr(inner);
+  inner.expect_end();
+  return {ExprIndex{Box(std::move(base)), inner.delimiters(), Box(std::move(index))}};
+}
+
+// `.name`, `.0`, `.await`, `.method(...)`, `.method::<T>(...)`; the parser at the `.`.
+VELK_OWN_FRAME Expr parse_dot(Parser& parser, Expr base) {
+  Punct dot = parser.take<Punct>();
+  if (parser.cursor().literal())
+    return {ExprField{Box(std::move(base)), dot, parser.take<TokenTree>()}};
+  Ident member = parser.take_any_ident();
+  std::optional<Box<AngleBracketedArgs>> turbofish;
+  if (parser.peek_punct2(':', ':')) {
+    PathSep colon2 = parser.expect_path_sep();
+    turbofish = Box(parse_angle_bracketed(parser, colon2));
+  }
+  if (auto args = parser.cursor().group(Delimiter::Parenthesis)) {
+    Delimiters paren = delimiters_of(args->value);
+    return {ExprMethodCall{Box(std::move(base)), dot, std::move(member), std::move(turbofish),
+                           paren, parse_arguments(parser)}};
+  }
+  if (turbofish) parser.fail_expected();
+  if (!member.raw && std::string_view(member.text) == "await")
+    return {ExprAwait{Box(std::move(base)), dot, std::move(member)}};
+  return {ExprField{Box(std::move(base)), dot, TokenTree(std::move(member))}};
 }
 
 Expr parse_postfix(Parser& parser, Context context, Expr expr) {
@@ -509,19 +586,13 @@ Expr parse_postfix(Parser& parser, Context context, Expr expr) {
     if (const Group* group = token->group()) {
       // A statement that ends in a block is followed by another statement, not called.
       if (context.statement && is_block_like(expr)) return expr;
-      if (group->delimiter == Delimiter::Parenthesis) {
-        Delimiters paren = delimiters_of(*group);
-        expr = {ExprCall{Box(std::move(expr)), paren, parse_arguments(parser)}};
-        continue;
-      }
-      if (group->delimiter == Delimiter::Bracket) {
-        Parser inner = parser.enter_group();
-        Expr index = parse_any_expr(inner);
-        inner.expect_end();
-        expr = {ExprIndex{Box(std::move(expr)), inner.delimiters(), Box(std::move(index))}};
-        continue;
-      }
-      return expr;
+      if (group->delimiter == Delimiter::Parenthesis)
+        expr = parse_call(parser, std::move(expr));
+      else if (group->delimiter == Delimiter::Bracket)
+        expr = parse_index(parser, std::move(expr));
+      else
+        return expr;
+      continue;
     }
     if (is_punct(token, '?')) {
       expr = {ExprTry{Box(std::move(expr)), parser.take<Punct>()}};
@@ -529,29 +600,7 @@ Expr parse_postfix(Parser& parser, Context context, Expr expr) {
     }
     // `.` but not `..`.
     if (!is_punct(token, '.') || is_joint_punct(token, '.')) return expr;
-    Punct dot = parser.take<Punct>();
-    if (parser.cursor().literal()) {
-      expr = {ExprField{Box(std::move(expr)), dot, parser.take<TokenTree>()}};
-      continue;
-    }
-    Ident member = parser.take_any_ident();
-    std::optional<Box<AngleBracketedArgs>> turbofish;
-    if (parser.peek_punct2(':', ':')) {
-      PathSep colon2 = parser.expect_path_sep();
-      turbofish = Box(parse_angle_bracketed(parser, colon2));
-    }
-    if (auto args = parser.cursor().group(Delimiter::Parenthesis)) {
-      Delimiters paren = delimiters_of(args->value);
-      expr = {ExprMethodCall{Box(std::move(expr)), dot, std::move(member), std::move(turbofish),
-                             paren, parse_arguments(parser)}};
-      continue;
-    }
-    if (turbofish) parser.fail_expected();
-    if (!member.raw && std::string_view(member.text) == "await") {
-      expr = {ExprAwait{Box(std::move(expr)), dot, std::move(member)}};
-      continue;
-    }
-    expr = {ExprField{Box(std::move(expr)), dot, TokenTree(std::move(member))}};
+    expr = parse_dot(parser, std::move(expr));
   }
 }
 
@@ -582,23 +631,23 @@ Prefix parse_prefix(Parser& parser) {
   return prefix;
 }
 
-Expr parse_unary(Parser& parser, Context context) {
-  Parser::DepthGuard guard(parser);
-  if (is_punct(parser.cursor().token(), '#')) {
-    std::vector<Attribute> attrs = parse_outer_attributes(parser);
-    if (!attrs.empty())
-      return {ExprAttributed{std::move(attrs), Box(parse_unary(parser, context.operand()))}};
-  }
-  if (!at_prefix(parser.cursor()))
-    return parse_postfix(parser, context, parse_primary(parser, context));
-  // The operators are read in a loop, so that `- - - x` costs no stack.
+Expr parse_operand(Parser& parser, Context context) {
+  return parse_postfix(parser, context, parse_primary(parser, context));
+}
+
+VELK_OWN_FRAME Expr parse_attributed(Parser& parser, Context context) {
+  std::vector<Attribute> attrs = parse_outer_attributes(parser);
+  return {ExprAttributed{std::move(attrs), Box(parse_unary(parser, context.operand()))}};
+}
+
+// The operators are read in a loop, so that `- - - x` costs no stack.
+VELK_OWN_FRAME Expr parse_prefixed(Parser& parser, Context context) {
   std::vector<Prefix> prefixes;
   while (at_prefix(parser.cursor())) {
     if (prefixes.size() > max_chain) parser.fail("expression too long");
     prefixes.push_back(parse_prefix(parser));
   }
-  Context operand = context.operand();
-  Expr expr = parse_postfix(parser, operand, parse_primary(parser, operand));
+  Expr expr = parse_operand(parser, context.operand());
   for (auto it = prefixes.rbegin(); it != prefixes.rend(); ++it) {
     if (it->op.ch == '&')
       expr = {ExprReference{it->op, std::move(it->raw), std::move(it->mutability),
@@ -609,28 +658,48 @@ Expr parse_unary(Parser& parser, Context context) {
   return expr;
 }
 
+Expr parse_unary(Parser& parser, Context context) {
+  Parser::DepthGuard guard(parser);
+  const Cursor& at = parser.cursor();
+  if (is_punct(at.token(), '#') && at.peek(1) != nullptr && at.peek(1)->group() != nullptr)
+    return parse_attributed(parser, context);
+  if (at_prefix(at)) return parse_prefixed(parser, context);
+  return parse_operand(parser, context);
+}
+
+VELK_OWN_FRAME Expr parse_cast(Parser& parser, Expr left) {
+  Ident as_token = parser.take<Ident>();
+  return {ExprCast{Box(std::move(left)), std::move(as_token), Box(parse_type(parser, false))}};
+}
+
+VELK_OWN_FRAME Expr parse_binary_right(Parser& parser, Context context, Expr left,
+                                       BinaryOperator op) {
+  std::vector<Punct> puncts = take_puncts(parser, op.length);
+  Expr right = parse_binary(parser, context, op.precedence + 1);
+  if (op.precedence == Compare) {
+    // Comparisons do not chain: `a < b < c` is refused as the compiler refuses it.
+    auto next = peek_binary_operator(parser.cursor());
+    if (next && next->precedence == Compare)
+      parser.fail("comparison operators cannot be chained");
+  }
+  return {ExprBinary{Box(std::move(left)), std::move(puncts), Box(std::move(right))}};
+}
+
 Expr parse_binary(Parser& parser, Context context, int min_precedence) {
   Expr left = parse_unary(parser, context);
   if (context.statement && is_block_like(left)) return left;
-  const Context operand = context.operand();
   for (std::size_t links = 0;; ++links) {
     if (links > max_chain) parser.fail("expression too long");
-    if (min_precedence <= Cast && parser.peek_keyword("as")) {
-      Ident as_token = parser.take<Ident>();
-      left = {ExprCast{Box(std::move(left)), std::move(as_token), Box(parse_type(parser, false))}};
+    if (min_precedence <= Cast && is_keyword_token(parser.cursor().token(), "as")) {
+      left = parse_cast(parser, std::move(left));
       continue;
     }
     auto op = peek_binary_operator(parser.cursor());
-    if (!op || op->precedence < min_precedence) return left;
-    std::vector<Punct> puncts = take_puncts(parser, op->length);
-    Expr right = parse_binary(parser, operand, op->precedence + 1);
-    left = {ExprBinary{Box(std::move(left)), std::move(puncts), Box(std::move(right))}};
-    if (op->precedence == Compare) {
-      // Comparisons do not chain: `a < b < c` is refused as the compiler refuses it.
-      auto next = peek_binary_operator(parser.cursor());
-      if (next && next->precedence == Compare)
-        parser.fail("comparison operators cannot be chained");
+    if (!op || op->precedence < min_precedence) {
+      if (min_precedence <= Cast) parser.expected("as");
+      return left;
     }
+    left = parse_binary_right(parser, context.operand(), std::move(left), *op);
   }
 }
 
@@ -640,18 +709,27 @@ std::optional<Box<Expr>> parse_range_end(Parser& parser, Context context) {
   return Box(parse_binary(parser, context, Or));
 }
 
+VELK_OWN_FRAME Expr parse_range_from(Parser& parser, Context context,
+                                     std::optional<Box<Expr>> start, std::size_t limits) {
+  std::vector<Punct> dots = take_puncts(parser, limits);
+  return {ExprRange{std::move(start), std::move(dots), parse_range_end(parser, context.operand())}};
+}
+
 Expr parse_range(Parser& parser, Context context) {
-  if (std::size_t limits = peek_range_limits(parser.cursor(), false)) {
-    std::vector<Punct> dots = take_puncts(parser, limits);
-    return {ExprRange{std::nullopt, std::move(dots), parse_range_end(parser, context.operand())}};
-  }
+  if (std::size_t limits = peek_range_limits(parser.cursor(), false))
+    return parse_range_from(parser, context, std::nullopt, limits);
   Expr start = parse_binary(parser, context, Or);
   if (context.statement && is_block_like(start)) return start;
   std::size_t limits = peek_range_limits(parser.cursor(), false);
   if (limits == 0) return start;
-  std::vector<Punct> dots = take_puncts(parser, limits);
-  return {ExprRange{Box(std::move(start)), std::move(dots),
-                    parse_range_end(parser, context.operand())}};
+  return parse_range_from(parser, context, Box(std::move(start)), limits);
+}
+
+VELK_OWN_FRAME Expr parse_assign(Parser& parser, Context context, Expr left, std::size_t length) {
+  std::vector<Punct> op = take_puncts(parser, length);
+  Parser::DepthGuard guard(parser);
+  Expr right = parse_expr_in(parser, context.operand());
+  return {ExprAssign{Box(std::move(left)), std::move(op), Box(std::move(right))}};
 }
 
 // Assignments are the loosest and bind to the right: `a = b = c` is `a = (b = c)`.
@@ -660,10 +738,7 @@ Expr parse_expr_in(Parser& parser, Context context) {
   if (context.statement && is_block_like(left)) return left;
   std::size_t length = peek_assign_operator(parser.cursor());
   if (length == 0) return left;
-  std::vector<Punct> op = take_puncts(parser, length);
-  Parser::DepthGuard guard(parser);
-  Expr right = parse_expr_in(parser, context.operand());
-  return {ExprAssign{Box(std::move(left)), std::move(op), Box(std::move(right))}};
+  return parse_assign(parser, context, std::move(left), length);
 }
 
 // Statements.
@@ -712,7 +787,7 @@ ItemEnd peek_item(const Cursor& start) {
 
 // An item kept as its tokens: to its `;`, or to its body's braces unless those stand inside
 // generic arguments (`impl Tr<{ N }> for S {}`).
-StmtItem parse_item(Parser& parser, std::vector<Attribute> attrs, ItemEnd end) {
+VELK_OWN_FRAME StmtItem parse_item(Parser& parser, std::vector<Attribute> attrs, ItemEnd end) {
   StmtItem item;
   for (auto& attr : attrs) {
     item.tokens.emplace_back(std::move(attr.pound));
@@ -735,7 +810,7 @@ StmtItem parse_item(Parser& parser, std::vector<Attribute> attrs, ItemEnd end) {
   return item;
 }
 
-Local parse_local(Parser& parser, std::vector<Attribute> attrs) {
+VELK_OWN_FRAME Local parse_local(Parser& parser, std::vector<Attribute> attrs) {
   Ident let_token = parser.expect_keyword("let");
   Local local{std::move(attrs), std::move(let_token), Box(parse_pat(parser)), std::nullopt,
               std::nullopt, std::nullopt, {}};
@@ -754,16 +829,20 @@ Local parse_local(Parser& parser, std::vector<Attribute> attrs) {
   return local;
 }
 
-Stmt parse_stmt(Parser& parser) {
+VELK_OWN_FRAME Stmt parse_expr_stmt(Parser& parser, std::vector<Attribute> attrs) {
+  StmtExpr stmt{std::move(attrs), parse_expr_in(parser, statement), std::nullopt};
+  stmt.semi = parser.accept_punct(';');
+  if (!stmt.semi && !parser.eof() && !is_block_like(stmt.expr)) parser.fail_expected();
+  return {std::move(stmt)};
+}
+
+VELK_OWN_FRAME Stmt parse_stmt(Parser& parser) {
   if (is_punct(parser.cursor().token(), ';')) return {StmtEmpty{parser.take<Punct>()}};
   std::vector<Attribute> attrs = parse_outer_attributes(parser);
   if (parser.peek_keyword("let")) return {parse_local(parser, std::move(attrs))};
   if (ItemEnd end = peek_item(parser.cursor()); end != ItemEnd::None)
     return {parse_item(parser, std::move(attrs), end)};
-  StmtExpr stmt{std::move(attrs), parse_expr_in(parser, statement), std::nullopt};
-  stmt.semi = parser.accept_punct(';');
-  if (!stmt.semi && !parser.eof() && !is_block_like(stmt.expr)) parser.fail_expected();
-  return {std::move(stmt)};
+  return parse_expr_stmt(parser, std::move(attrs));
 }
 
 // The parser at the block's braces.
@@ -799,7 +878,7 @@ Expr parse_range_bound(Parser& parser) {
   if (token != nullptr && token->literal() != nullptr) return {ExprLit{parser.take<TokenTree>()}};
   if (is_punct(token, '<')) {
     QSelf qself = parse_qself(parser);
-    return {ExprPath{std::move(qself), parse_path_after_qself(parser, PathStyle::Expr)}};
+    return {ExprPath{Box(std::move(qself)), parse_path_after_qself(parser, PathStyle::Expr)}};
   }
   if (!peek_path_start(parser)) {
     parser.expected("pattern");
@@ -808,7 +887,7 @@ Expr parse_range_bound(Parser& parser) {
   return {ExprPath{std::nullopt, parse_path(parser, PathStyle::Expr)}};
 }
 
-Pat continue_range(Parser& parser, Expr start) {
+VELK_OWN_FRAME Pat continue_range(Parser& parser, Expr start) {
   std::size_t limits = peek_range_limits(parser.cursor(), true);
   if (limits == 0) return {PatExpr{Box(std::move(start))}};
   PatRange range{Box(std::move(start)), take_puncts(parser, limits), std::nullopt};
@@ -839,7 +918,7 @@ FieldPat parse_field_pat(Parser& parser) {
   return field;
 }
 
-Pat parse_struct_pat(Parser& parser, std::optional<QSelf> qself, Path path) {
+VELK_OWN_FRAME Pat parse_struct_pat(Parser& parser, std::optional<QSelf> qself, Path path) {
   Parser inner = parser.enter_group(Delimiter::Brace);
   PatStruct pat{std::move(qself), std::move(path), inner.delimiters(), {}, std::nullopt};
   while (!inner.eof()) {
@@ -856,11 +935,11 @@ Pat parse_struct_pat(Parser& parser, std::optional<QSelf> qself, Path path) {
     pat.fields.push_punct(*comma);
   }
   inner.expect_end();
-  return {std::move(pat)};
+  return {Box(std::move(pat))};
 }
 
 // A path that began a pattern: a macro, a tuple struct, a struct, a range, or the path alone.
-Pat continue_path_pat(Parser& parser, std::optional<QSelf> qself, Path path) {
+VELK_OWN_FRAME Pat continue_path_pat(Parser& parser, std::optional<QSelf> qself, Path path) {
   const Cursor& at = parser.cursor();
   if (!qself && is_punct(at.token(), '!') && !is_joint_punct(at.token(), '!')) {
     auto group = at.advance().group();
@@ -872,13 +951,15 @@ Pat continue_path_pat(Parser& parser, std::optional<QSelf> qself, Path path) {
   if (at.group(Delimiter::Parenthesis)) {
     Parser inner = parser.enter_group();
     Delimiters paren = inner.delimiters();
-    return {PatTupleStruct{std::move(qself), std::move(path), paren, parse_pat_list(inner)}};
+    return {Box(PatTupleStruct{std::move(qself), std::move(path), paren, parse_pat_list(inner)})};
   }
   if (at.group(Delimiter::Brace)) return parse_struct_pat(parser, std::move(qself), std::move(path));
-  return continue_range(parser, Expr{ExprPath{std::move(qself), std::move(path)}});
+  std::optional<Box<QSelf>> boxed;
+  if (qself) boxed = Box(std::move(*qself));
+  return continue_range(parser, Expr{ExprPath{std::move(boxed), std::move(path)}});
 }
 
-Pat parse_group_pat(Parser& parser) {
+VELK_OWN_FRAME Pat parse_group_pat(Parser& parser) {
   Parser inner = parser.enter_group();
   Delimiters delimiters = inner.delimiters();
   switch (delimiters.delimiter) {
@@ -908,7 +989,7 @@ Pat parse_group_pat(Parser& parser) {
 }
 
 // `ref mut name @ subpattern`; the parser at `ref`, `mut` or the name.
-Pat parse_pat_ident(Parser& parser) {
+VELK_OWN_FRAME Pat parse_pat_ident(Parser& parser) {
   PatIdent pat{std::nullopt, std::nullopt, {}, std::nullopt, std::nullopt};
   pat.by_ref = parser.accept_keyword("ref");
   pat.mutability = parser.accept_keyword("mut");
@@ -967,8 +1048,8 @@ Pat parse_pat_no_top_alt(Parser& parser) {
       if (text == "true" || text == "false") return {PatExpr{Box(Expr{ExprLit{parser.take<TokenTree>()}})}};
       if (text == "const" && at.advance().group(Delimiter::Brace)) {
         Ident keyword = parser.take<Ident>();
-        return {PatExpr{Box(Expr{ExprBlock{std::nullopt, std::move(keyword), std::nullopt,
-                                           parse_block(parser)}})}};
+        return {PatExpr{Box(Expr{Box(ExprBlock{std::nullopt, std::move(keyword), std::nullopt,
+                                           parse_block(parser)})})}};
       }
     }
     // A name alone binds it: anything after it that continues a path, or a path keyword,
@@ -1008,6 +1089,11 @@ void emit_block(TokenStream& out, const Block& block) {
     emit(inner, block.stmts);
   });
 }
+
+template <class T>
+void emit_expr(TokenStream& out, const Box<T>& expr);
+template <class T>
+void emit_pat(TokenStream& out, const Box<T>& pat);
 
 void emit_expr(TokenStream& out, const ExprLit& expr) {
   emit(out, expr.token);
@@ -1193,6 +1279,15 @@ void emit_pat(TokenStream& out, const PatMacro& pat) {
 }
 void emit_pat(TokenStream& out, const PatGroup& pat) {
   emit_group(out, pat.group, [&](TokenStream& inner) { emit(inner, pat.pat); });
+}
+
+template <class T>
+void emit_expr(TokenStream& out, const Box<T>& expr) {
+  emit_expr(out, *expr);
+}
+template <class T>
+void emit_pat(TokenStream& out, const Box<T>& pat) {
+  emit_pat(out, *pat);
 }
 
 void emit_stmt(TokenStream& out, const Local& local) {

@@ -42,8 +42,9 @@ struct Label {
 struct ExprLit {
   tokens::TokenTree token;
 };
+// A qualified self type is rare and large, so it is boxed: a path is the commonest expression.
 struct ExprPath {
-  std::optional<QSelf> qself;
+  std::optional<Box<QSelf>> qself;
   Path path;
 };
 // `-x`, `!x`, `*x`.
@@ -258,14 +259,26 @@ struct ExprAttributed {
   Box<Expr> expr;
 };
 
+// The larger kinds are boxed, so that an expression, which the parser holds on its stack at
+// every level of nesting, stays small; unboxed(kind) reads any kind alike.
 struct Expr {
   std::variant<ExprLit, ExprPath, ExprUnary, ExprReference, ExprBinary, ExprAssign, ExprRange,
                ExprCast, ExprCall, ExprMethodCall, ExprField, ExprAwait, ExprIndex, ExprTry,
-               ExprParen, ExprTuple, ExprArray, ExprRepeat, ExprBlock, ExprIf, ExprLet,
-               ExprMatch, ExprLoop, ExprWhile, ExprForLoop, ExprBreak, ExprContinue, ExprReturn,
-               ExprStruct, ExprClosure, ExprInfer, ExprGroup, ExprMacro, ExprAttributed>
+               ExprParen, ExprTuple, ExprArray, ExprRepeat, Box<ExprBlock>, Box<ExprIf>,
+               Box<ExprLet>, Box<ExprMatch>, Box<ExprLoop>, Box<ExprWhile>, Box<ExprForLoop>,
+               Box<ExprBreak>, ExprContinue, ExprReturn, Box<ExprStruct>, Box<ExprClosure>,
+               ExprInfer, ExprGroup, ExprMacro, ExprAttributed>
       kind;
 };
+
+template <class T>
+const T& unboxed(const T& node) {
+  return node;
+}
+template <class T>
+const T& unboxed(const Box<T>& node) {
+  return *node;
+}
 
 // Patterns.
 
@@ -348,8 +361,8 @@ struct PatGroup {
 };
 
 struct Pat {
-  std::variant<PatWild, PatRest, PatIdent, PatExpr, PatRange, PatTupleStruct, PatStruct, PatTuple,
-               PatParen, PatSlice, PatReference, PatOr, PatMacro, PatGroup>
+  std::variant<PatWild, PatRest, PatIdent, PatExpr, PatRange, Box<PatTupleStruct>, Box<PatStruct>,
+               PatTuple, PatParen, PatSlice, PatReference, PatOr, PatMacro, PatGroup>
       kind;
 };
 

@@ -42,6 +42,9 @@ inline bool is_compound(const Expr& expr);
 inline bool is_compound(const TypeParamBound& bound);
 inline bool is_compound(const GenericArgument& argument);
 inline bool is_compound(const WherePredicate& predicate);
+inline void shape(tokens::TokenStream& out, const Pat& pat);
+inline bool is_compound(const Pat& pat);
+inline void shape(tokens::TokenStream& out, const Block& block);
 
 // A node inside another: in parentheses when it is compound.
 template <class Node>
@@ -261,36 +264,57 @@ inline void shape(tokens::TokenStream& out, const Type& type) {
       type.kind);
 }
 
-// Expressions.
+// Expressions, patterns and statements. Compound as well: assignments, ranges, `let`, closures,
+// `break`/`return` with a value, struct literals, `.await`, and the expressions that begin with
+// a keyword or a label (`if`, `match`, loops, `unsafe`/`const`/`async` blocks); among patterns,
+// alternatives, ranges, references and bindings with `ref`, `mut` or `@`.
 
 inline bool is_compound(const Expr& expr) {
-  return std::holds_alternative<ExprUnary>(expr.kind) ||
-         std::holds_alternative<ExprReference>(expr.kind) ||
-         std::holds_alternative<ExprBinary>(expr.kind) ||
-         std::holds_alternative<ExprCast>(expr.kind) ||
-         std::holds_alternative<ExprCall>(expr.kind) ||
-         std::holds_alternative<ExprMethodCall>(expr.kind) ||
-         std::holds_alternative<ExprField>(expr.kind) ||
-         std::holds_alternative<ExprIndex>(expr.kind) || std::holds_alternative<ExprTry>(expr.kind);
+  return std::visit(
+      [](const auto& boxed) {
+        const auto& kind = unboxed(boxed);
+        using Kind = std::decay_t<decltype(kind)>;
+        if constexpr (std::is_same_v<Kind, ExprBlock>)
+          return kind.label.has_value() || kind.keyword.has_value();
+        else if constexpr (std::is_same_v<Kind, ExprBreak> || std::is_same_v<Kind, ExprReturn>)
+          return kind.expr.has_value();
+        else
+          return !(std::is_same_v<Kind, ExprLit> || std::is_same_v<Kind, ExprPath> ||
+                   std::is_same_v<Kind, ExprParen> || std::is_same_v<Kind, ExprTuple> ||
+                   std::is_same_v<Kind, ExprArray> || std::is_same_v<Kind, ExprRepeat> ||
+                   std::is_same_v<Kind, ExprGroup> || std::is_same_v<Kind, ExprMacro> ||
+                   std::is_same_v<Kind, ExprInfer> || std::is_same_v<Kind, ExprContinue>);
+      },
+      expr.kind);
+}
+
+inline void shape_label(tokens::TokenStream& out, const std::optional<Label>& label) {
+  if (label) emit_all(out, label->name, label->colon);
 }
 
 inline void shape(tokens::TokenStream& out, const Expr& expr) {
   std::visit(
-      [&out](const auto& kind) {
+      [&out](const auto& boxed) {
+        const auto& kind = unboxed(boxed);
         using Kind = std::decay_t<decltype(kind)>;
         if constexpr (std::is_same_v<Kind, ExprPath>) {
-          if (kind.qself) shape(out, *kind.qself);
+          if (kind.qself) shape(out, **kind.qself);
           shape(out, kind.path);
         } else if constexpr (std::is_same_v<Kind, ExprUnary>) {
           emit(out, kind.op);
           child(out, kind.operand);
         } else if constexpr (std::is_same_v<Kind, ExprReference>) {
-          emit_all(out, kind.and_token, kind.mutability);
+          emit_all(out, kind.and_token, kind.raw, kind.mutability);
           child(out, kind.operand);
-        } else if constexpr (std::is_same_v<Kind, ExprBinary>) {
+        } else if constexpr (std::is_same_v<Kind, ExprBinary> ||
+                             std::is_same_v<Kind, ExprAssign>) {
           child(out, kind.left);
           emit(out, kind.op);
           child(out, kind.right);
+        } else if constexpr (std::is_same_v<Kind, ExprRange>) {
+          if (kind.start) child(out, *kind.start);
+          emit(out, kind.limits);
+          if (kind.end) child(out, *kind.end);
         } else if constexpr (std::is_same_v<Kind, ExprCast>) {
           child(out, kind.expr);
           emit(out, kind.as_token);
@@ -308,6 +332,9 @@ inline void shape(tokens::TokenStream& out, const Expr& expr) {
         } else if constexpr (std::is_same_v<Kind, ExprField>) {
           child(out, kind.base);
           emit_all(out, kind.dot, kind.member);
+        } else if constexpr (std::is_same_v<Kind, ExprAwait>) {
+          child(out, kind.base);
+          emit_all(out, kind.dot, kind.await_token);
         } else if constexpr (std::is_same_v<Kind, ExprIndex>) {
           child(out, kind.expr);
           in_group(out, kind.bracket,
@@ -334,13 +361,190 @@ inline void shape(tokens::TokenStream& out, const Expr& expr) {
         } else if constexpr (std::is_same_v<Kind, ExprLit>) {
           emit(out, kind.token);
         } else if constexpr (std::is_same_v<Kind, ExprBlock>) {
-          emit_all(out, kind.keyword, kind.block); // kept whole
+          shape_label(out, kind.label);
+          emit_all(out, kind.keyword, kind.move_token);
+          shape(out, kind.block);
+        } else if constexpr (std::is_same_v<Kind, ExprIf>) {
+          emit(out, kind.if_token);
+          child(out, kind.cond);
+          shape(out, kind.then_branch);
+          emit(out, kind.else_token);
+          if (kind.else_branch) shape(out, **kind.else_branch);
+        } else if constexpr (std::is_same_v<Kind, ExprLet>) {
+          emit(out, kind.let_token);
+          child(out, kind.pat);
+          emit(out, kind.eq);
+          child(out, kind.expr);
+        } else if constexpr (std::is_same_v<Kind, ExprMatch>) {
+          emit(out, kind.match_token);
+          child(out, kind.expr);
+          in_group(out, kind.brace, [&](tokens::TokenStream& inner) {
+            for (const Arm& arm : kind.arms) {
+              emit(inner, arm.attrs);
+              child(inner, arm.pat);
+              emit(inner, arm.if_token);
+              if (arm.guard) child(inner, *arm.guard);
+              emit_all(inner, arm.arrow.eq, arm.arrow.gt);
+              child(inner, arm.body);
+              emit(inner, arm.comma);
+            }
+          });
+        } else if constexpr (std::is_same_v<Kind, ExprLoop>) {
+          shape_label(out, kind.label);
+          emit(out, kind.loop_token);
+          shape(out, kind.body);
+        } else if constexpr (std::is_same_v<Kind, ExprWhile>) {
+          shape_label(out, kind.label);
+          emit(out, kind.while_token);
+          child(out, kind.cond);
+          shape(out, kind.body);
+        } else if constexpr (std::is_same_v<Kind, ExprForLoop>) {
+          shape_label(out, kind.label);
+          emit(out, kind.for_token);
+          child(out, kind.pat);
+          emit(out, kind.in_token);
+          child(out, kind.expr);
+          shape(out, kind.body);
+        } else if constexpr (std::is_same_v<Kind, ExprBreak>) {
+          emit_all(out, kind.break_token, kind.label);
+          if (kind.expr) child(out, *kind.expr);
+        } else if constexpr (std::is_same_v<Kind, ExprContinue>) {
+          emit_all(out, kind.continue_token, kind.label);
+        } else if constexpr (std::is_same_v<Kind, ExprReturn>) {
+          emit(out, kind.return_token);
+          if (kind.expr) child(out, *kind.expr);
+        } else if constexpr (std::is_same_v<Kind, ExprStruct>) {
+          if (kind.qself) shape(out, *kind.qself);
+          shape(out, kind.path);
+          in_group(out, kind.brace, [&](tokens::TokenStream& inner) {
+            for (const auto& pair : kind.fields) {
+              emit_all(inner, pair.value.attrs, pair.value.member, pair.value.colon);
+              if (pair.value.expr) child(inner, *pair.value.expr);
+              emit(inner, pair.punct);
+            }
+            emit(inner, kind.dot2);
+            if (kind.rest) child(inner, *kind.rest);
+          });
+        } else if constexpr (std::is_same_v<Kind, ExprClosure>) {
+          emit_all(out, kind.async_token, kind.move_token, kind.or1);
+          for (const auto& pair : kind.inputs) {
+            emit(out, pair.value.attrs);
+            child(out, pair.value.pat);
+            emit(out, pair.value.colon);
+            if (pair.value.type) child(out, *pair.value.type);
+            emit(out, pair.punct);
+          }
+          emit(out, kind.or2);
+          if (kind.output) {
+            emit(out, kind.output->arrow);
+            child(out, kind.output->type);
+          }
+          child(out, kind.body);
+        } else if constexpr (std::is_same_v<Kind, ExprInfer>) {
+          emit(out, kind.underscore);
+        } else if constexpr (std::is_same_v<Kind, ExprAttributed>) {
+          emit(out, kind.attrs);
+          child(out, kind.expr);
         } else {
           static_assert(std::is_same_v<Kind, ExprMacro>, "every expression kind has its shape");
           emit(out, kind.mac);
         }
       },
       expr.kind);
+}
+
+inline bool is_compound(const Pat& pat) {
+  if (const auto* ident = std::get_if<PatIdent>(&pat.kind))
+    return ident->by_ref || ident->mutability || ident->subpat;
+  return std::holds_alternative<PatOr>(pat.kind) || std::holds_alternative<PatRange>(pat.kind) ||
+         std::holds_alternative<PatReference>(pat.kind);
+}
+
+inline void shape(tokens::TokenStream& out, const Pat& pat) {
+  std::visit(
+      [&out](const auto& boxed) {
+        const auto& kind = unboxed(boxed);
+        using Kind = std::decay_t<decltype(kind)>;
+        if constexpr (std::is_same_v<Kind, PatIdent>) {
+          emit_all(out, kind.by_ref, kind.mutability, kind.ident, kind.at);
+          if (kind.subpat) child(out, *kind.subpat);
+        } else if constexpr (std::is_same_v<Kind, PatExpr>) {
+          child(out, kind.expr);
+        } else if constexpr (std::is_same_v<Kind, PatRange>) {
+          if (kind.start) child(out, *kind.start);
+          emit(out, kind.limits);
+          if (kind.end) child(out, *kind.end);
+        } else if constexpr (std::is_same_v<Kind, PatTupleStruct>) {
+          if (kind.qself) shape(out, *kind.qself);
+          shape(out, kind.path);
+          in_group(out, kind.paren,
+                   [&](tokens::TokenStream& inner) { children(inner, kind.elems); });
+        } else if constexpr (std::is_same_v<Kind, PatStruct>) {
+          if (kind.qself) shape(out, *kind.qself);
+          shape(out, kind.path);
+          in_group(out, kind.brace, [&](tokens::TokenStream& inner) {
+            for (const auto& pair : kind.fields) {
+              emit_all(inner, pair.value.attrs, pair.value.member, pair.value.colon);
+              child(inner, pair.value.pat);
+              emit(inner, pair.punct);
+            }
+            if (kind.rest) emit_all(inner, kind.rest->attrs, kind.rest->dots);
+          });
+        } else if constexpr (std::is_same_v<Kind, PatTuple>) {
+          in_group(out, kind.paren,
+                   [&](tokens::TokenStream& inner) { children(inner, kind.elems); });
+        } else if constexpr (std::is_same_v<Kind, PatSlice>) {
+          in_group(out, kind.bracket,
+                   [&](tokens::TokenStream& inner) { children(inner, kind.elems); });
+        } else if constexpr (std::is_same_v<Kind, PatParen>) {
+          in_group(out, kind.paren, [&](tokens::TokenStream& inner) { child(inner, kind.pat); });
+        } else if constexpr (std::is_same_v<Kind, PatGroup>) {
+          in_group(out, kind.group, [&](tokens::TokenStream& inner) { child(inner, kind.pat); });
+        } else if constexpr (std::is_same_v<Kind, PatReference>) {
+          emit_all(out, kind.and_token, kind.mutability);
+          child(out, kind.pat);
+        } else if constexpr (std::is_same_v<Kind, PatOr>) {
+          emit(out, kind.leading_vert);
+          children(out, kind.cases);
+        } else if constexpr (std::is_same_v<Kind, PatRest>) {
+          emit_all(out, kind.attrs, kind.dots);
+        } else if constexpr (std::is_same_v<Kind, PatWild>) {
+          emit(out, kind.underscore);
+        } else {
+          static_assert(std::is_same_v<Kind, PatMacro>, "every pattern kind has its shape");
+          emit(out, kind.mac);
+        }
+      },
+      pat.kind);
+}
+
+// A block: each statement's expression as a child, so that a test sees where statements end.
+inline void shape(tokens::TokenStream& out, const Block& block) {
+  in_group(out, block.brace, [&](tokens::TokenStream& inner) {
+    for (const auto& attr : block.attrs)
+      emit_all(inner, attr.pound, attr.bang, attr.bracket);
+    for (const Stmt& stmt : block.stmts) {
+      if (const auto* local = std::get_if<Local>(&stmt.kind)) {
+        emit_all(inner, local->attrs, local->let_token);
+        child(inner, local->pat);
+        emit(inner, local->colon);
+        if (local->type) child(inner, *local->type);
+        if (local->init) {
+          emit(inner, local->init->eq);
+          child(inner, local->init->expr);
+          emit(inner, local->init->else_token);
+          if (local->init->diverge) child(inner, *local->init->diverge);
+        }
+        emit(inner, local->semi);
+      } else if (const auto* expr = std::get_if<StmtExpr>(&stmt.kind)) {
+        emit(inner, expr->attrs);
+        child(inner, expr->expr);
+        emit(inner, expr->semi);
+      } else {
+        emit(inner, stmt);
+      }
+    }
+  });
 }
 
 // Texts to compare: spans at the call site and every punct alone, as dump() writes them.

@@ -125,7 +125,12 @@ std::optional<std::pair<Ident, Punct>> parse_parameter_name(Parser& parser) {
   return std::pair{std::move(name), parser.expect_punct(':')};
 }
 
-TypeBareFn parse_bare_fn(Parser& parser, std::optional<BoundLifetimes> lifetimes) {
+// parse_type recurs once per level of nesting, so each kind of type is read by a function of
+// its own, not inlined: its locals (a type is several hundred bytes) are on the stack only while
+// that kind is read, not at every level.
+#define VELK_OWN_FRAME [[gnu::noinline]]
+
+VELK_OWN_FRAME TypeBareFn parse_bare_fn(Parser& parser, std::optional<BoundLifetimes> lifetimes) {
   TypeBareFn type;
   type.lifetimes = std::move(lifetimes);
   type.unsafety = parser.accept_keyword("unsafe");
@@ -172,7 +177,7 @@ TypeBareFn parse_bare_fn(Parser& parser, std::optional<BoundLifetimes> lifetimes
 }
 
 // A bare trait object whose first bound has been read: `Trait + Send`, `for<'a> Fn(&'a T) + X`.
-Type continue_trait_object(Parser& parser, TraitBound first, bool allow_plus) {
+VELK_OWN_FRAME Type continue_trait_object(Parser& parser, TraitBound first, bool allow_plus) {
   TypeTraitObject object;
   object.bounds.push_value(TypeParamBound{std::move(first)});
   if (allow_plus)
@@ -182,39 +187,51 @@ Type continue_trait_object(Parser& parser, TraitBound first, bool allow_plus) {
 }
 
 // The type in the group at the parser: `(T)`, a tuple, an array or a slice, or an invisible group.
-Type parse_group_type(Parser& parser) {
+VELK_OWN_FRAME Type parse_invisible_group_type(Parser& inner) {
+  Type elem = parse_type(inner);
+  inner.expect_end();
+  return {TypeGroup{inner.delimiters(), Box(std::move(elem))}};
+}
+
+// One type without a comma is a parenthesized type; anything else is a tuple.
+VELK_OWN_FRAME Type parse_paren_type(Parser& inner) {
+  TypeTuple tuple{inner.delimiters(), {}};
+  parse_terminated(inner, tuple.elems, separator(','), parse_any_type);
+  inner.expect_end();
+  if (tuple.elems.size() == 1 && !tuple.elems.trailing_punct())
+    return {TypeParen{tuple.paren, Box(std::move(tuple.elems.pairs()[0].value))}};
+  return {std::move(tuple)};
+}
+
+// A slice, or an array `[T; N]`.
+VELK_OWN_FRAME Type parse_bracket_type(Parser& inner) {
+  Type elem = parse_type(inner);
+  if (auto semi = inner.accept_punct(';')) {
+    Expr len = parse_expr(inner);
+    inner.expect_end();
+    return {TypeArray{inner.delimiters(), Box(std::move(elem)), *semi, Box(std::move(len))}};
+  }
+  inner.expect_end();
+  return {TypeSlice{inner.delimiters(), Box(std::move(elem))}};
+}
+
+VELK_OWN_FRAME Type parse_group_type(Parser& parser) {
   if (parser.cursor().group(Delimiter::Brace)) {
     parser.expected("type");
     parser.fail_expected();
   }
   Parser inner = parser.enter_group();
-  Delimiters delimiters = inner.delimiters();
-  if (delimiters.delimiter == Delimiter::None) {
-    Type elem = parse_type(inner);
-    inner.expect_end();
-    return {TypeGroup{delimiters, Box(std::move(elem))}};
+  switch (inner.delimiters().delimiter) {
+  case Delimiter::None:
+    return parse_invisible_group_type(inner);
+  case Delimiter::Parenthesis:
+    return parse_paren_type(inner);
+  default:
+    return parse_bracket_type(inner);
   }
-  if (delimiters.delimiter == Delimiter::Parenthesis) {
-    // One type without a comma is a parenthesized type; anything else is a tuple.
-    TypeTuple tuple{delimiters, {}};
-    parse_terminated(inner, tuple.elems, separator(','), parse_any_type);
-    inner.expect_end();
-    if (tuple.elems.size() == 1 && !tuple.elems.trailing_punct())
-      return {TypeParen{delimiters, Box(std::move(tuple.elems.pairs()[0].value))}};
-    return {std::move(tuple)};
-  }
-  // Brackets: a slice, or an array `[T; N]`.
-  Type elem = parse_type(inner);
-  if (auto semi = inner.accept_punct(';')) {
-    Expr len = parse_expr(inner);
-    inner.expect_end();
-    return {TypeArray{delimiters, Box(std::move(elem)), *semi, Box(std::move(len))}};
-  }
-  inner.expect_end();
-  return {TypeSlice{delimiters, Box(std::move(elem))}};
 }
 
-Type parse_path_type(Parser& parser, bool allow_plus) {
+VELK_OWN_FRAME Type parse_path_type(Parser& parser, bool allow_plus) {
   Path path = parse_path(parser, PathStyle::Type);
   const auto* token = parser.cursor().token();
   if (is_punct(token, '!') && !is_joint_punct(token, '!')) {
@@ -277,7 +294,7 @@ bool peek_generic_open(Parser& parser) {
 
 namespace {
 
-GenericArgument parse_generic_argument(Parser& parser) {
+VELK_OWN_FRAME GenericArgument parse_generic_argument(Parser& parser) {
   if (parser.peek_lifetime()) return {parser.expect_lifetime()};
   if (peek_const_argument(parser)) return {Box(parse_const_argument(parser))};
 
@@ -347,6 +364,59 @@ QSelf parse_qself(Parser& parser) {
   return qself;
 }
 
+namespace {
+
+VELK_OWN_FRAME Type parse_reference_type(Parser& parser) {
+  TypeReference reference{parser.take<Punct>(), std::nullopt, std::nullopt, Box(Type{})};
+  if (parser.cursor().lifetime()) reference.lifetime = parser.expect_lifetime();
+  reference.mutability = parser.accept_keyword("mut");
+  reference.elem = Box(parse_type(parser, false));
+  return {std::move(reference)};
+}
+
+VELK_OWN_FRAME Type parse_pointer_type(Parser& parser) {
+  Punct star = parser.take<Punct>();
+  auto const_or_mut = parser.accept_keyword("const");
+  if (!const_or_mut) const_or_mut = parser.accept_keyword("mut");
+  if (!const_or_mut) parser.fail_expected();
+  return {TypePtr{star, std::move(*const_or_mut), Box(parse_type(parser, false))}};
+}
+
+VELK_OWN_FRAME Type parse_qself_type(Parser& parser) {
+  QSelf qself = parse_qself(parser);
+  Path path = parse_path_after_qself(parser, PathStyle::Type);
+  return {TypePath{std::move(qself), std::move(path)}};
+}
+
+// `impl Bounds` or `dyn Bounds`.
+VELK_OWN_FRAME Type parse_bounds_type(Parser& parser, bool allow_plus) {
+  Ident keyword = parser.take_any_ident();
+  Bounds bounds = parse_bounds(parser, allow_plus, false);
+  if (std::string_view(keyword.text) == "impl")
+    return {TypeImplTrait{std::move(keyword), std::move(bounds)}};
+  return {TypeTraitObject{std::move(keyword), std::move(bounds)}};
+}
+
+VELK_OWN_FRAME Type parse_bare_fn_type(Parser& parser) {
+  return {parse_bare_fn(parser, std::nullopt)};
+}
+
+// `for<'a>` and a fn pointer or a trait object.
+VELK_OWN_FRAME Type parse_for_type(Parser& parser, bool allow_plus) {
+  auto lifetimes = parse_bound_lifetimes(parser);
+  if (!lifetimes) parser.fail("expected `<` after `for`");
+  const auto* next = parser.cursor().token();
+  if (is_keyword_token(next, "fn") || is_keyword_token(next, "unsafe") ||
+      is_keyword_token(next, "extern"))
+    return {parse_bare_fn(parser, std::move(lifetimes))};
+  Path path = parse_path(parser, PathStyle::Type);
+  return continue_trait_object(
+      parser, TraitBound{std::nullopt, std::nullopt, std::move(lifetimes), std::move(path)},
+      allow_plus);
+}
+
+} // namespace
+
 Type parse_type(Parser& parser, bool allow_plus) {
   Parser::DepthGuard guard(parser);
   const auto* token = parser.cursor().token();
@@ -357,27 +427,14 @@ Type parse_type(Parser& parser, bool allow_plus) {
   if (token->group() != nullptr) return parse_group_type(parser);
   if (const Punct* punct = token->punct()) {
     switch (punct->ch) {
-    case '&': {
-      TypeReference reference{parser.take<Punct>(), std::nullopt, std::nullopt, Box(Type{})};
-      if (parser.cursor().lifetime()) reference.lifetime = parser.expect_lifetime();
-      reference.mutability = parser.accept_keyword("mut");
-      reference.elem = Box(parse_type(parser, false));
-      return {std::move(reference)};
-    }
-    case '*': {
-      Punct star = parser.take<Punct>();
-      auto const_or_mut = parser.accept_keyword("const");
-      if (!const_or_mut) const_or_mut = parser.accept_keyword("mut");
-      if (!const_or_mut) parser.fail_expected();
-      return {TypePtr{star, std::move(*const_or_mut), Box(parse_type(parser, false))}};
-    }
+    case '&':
+      return parse_reference_type(parser);
+    case '*':
+      return parse_pointer_type(parser);
     case '!':
       return {TypeNever{parser.take<Punct>()}};
-    case '<': {
-      QSelf qself = parse_qself(parser);
-      Path path = parse_path_after_qself(parser, PathStyle::Type);
-      return {TypePath{std::move(qself), std::move(path)}};
-    }
+    case '<':
+      return parse_qself_type(parser);
     default:
       break;
     }
@@ -385,28 +442,10 @@ Type parse_type(Parser& parser, bool allow_plus) {
   if (const Ident* ident = token->ident(); ident != nullptr && !ident->raw) {
     const std::string_view text = ident->text;
     if (text == "_") return {TypeInfer{parser.take<Ident>()}};
-    if (text == "impl") {
-      Ident impl_token = parser.take_any_ident();
-      return {TypeImplTrait{std::move(impl_token), parse_bounds(parser, allow_plus, false)}};
-    }
-    if (text == "dyn" && dyn_begins_trait_object(parser.cursor())) {
-      Ident dyn_token = parser.take_any_ident();
-      return {TypeTraitObject{std::move(dyn_token), parse_bounds(parser, allow_plus, false)}};
-    }
-    if (text == "fn" || text == "unsafe" || text == "extern")
-      return {parse_bare_fn(parser, std::nullopt)};
-    if (text == "for") {
-      auto lifetimes = parse_bound_lifetimes(parser);
-      if (!lifetimes) parser.fail("expected `<` after `for`");
-      const auto* next = parser.cursor().token();
-      if (is_keyword_token(next, "fn") || is_keyword_token(next, "unsafe") ||
-          is_keyword_token(next, "extern"))
-        return {parse_bare_fn(parser, std::move(lifetimes))};
-      Path path = parse_path(parser, PathStyle::Type);
-      return continue_trait_object(
-          parser, TraitBound{std::nullopt, std::nullopt, std::move(lifetimes), std::move(path)},
-          allow_plus);
-    }
+    if (text == "impl" || (text == "dyn" && dyn_begins_trait_object(parser.cursor())))
+      return parse_bounds_type(parser, allow_plus);
+    if (text == "fn" || text == "unsafe" || text == "extern") return parse_bare_fn_type(parser);
+    if (text == "for") return parse_for_type(parser, allow_plus);
   }
   if (peek_path_start(parser)) return parse_path_type(parser, allow_plus);
   parser.expected("type");
