@@ -8,8 +8,12 @@
 # instantiate each once, and two of them keep both cores of a small machine busy. The libraries
 # themselves stay as they are for the tests and benchmarks; only the bundle is built this way.
 #
-# The sources are split in dependency order (the lowest layer first) into groups of about equal
-# size in bytes, so that each group holds whole layers, or neighbouring parts of one.
+# The sources are split into groups of about equal estimated cost: a file's size in bytes times
+# the VELK_UNITY_WEIGHT of its target (1 when unset). The syntax tree's templates make the
+# files that build or hold trees cost about four times as much per byte as the rest (measured
+# with g++ 12 at -O2), so their targets say 4. The lighter libraries come first, each after its
+# dependencies, then the heavier ones, so that the split falls inside the heavy layer and each
+# group instantiates as little of it as it can.
 
 set(VELK_UNITY_GROUPS 2 CACHE STRING "Unity translation units of the bundled library (velk_bundle)")
 
@@ -45,6 +49,14 @@ function(_velk_bundle_visit target)
   endif()
 endfunction()
 
+function(_velk_unity_weight target out)
+  get_target_property(weight ${target} VELK_UNITY_WEIGHT)
+  if(NOT weight)
+    set(weight 1)
+  endif()
+  set(${out} ${weight} PARENT_SCOPE)
+endfunction()
+
 function(velk_bundle target)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   foreach(property VISITED LIBRARIES LINKS)
@@ -56,17 +68,36 @@ function(velk_bundle target)
   get_property(libraries GLOBAL PROPERTY _VELK_BUNDLE_LIBRARIES)
   get_property(links GLOBAL PROPERTY _VELK_BUNDLE_LINKS)
 
-  # The libraries' sources after their dependencies', then the target's own.
+  # The libraries' sources after their dependencies', lighter libraries first, then the
+  # target's own.
   set(sources "")
-  foreach(library IN LISTS libraries)
+  set(weights "")
+  set(ordered "")
+  foreach(pass light heavy)
+    foreach(library IN LISTS libraries)
+      _velk_unity_weight(${library} weight)
+      if((pass STREQUAL "light" AND weight EQUAL 1) OR (pass STREQUAL "heavy" AND NOT weight EQUAL 1))
+        list(APPEND ordered ${library})
+      endif()
+    endforeach()
+  endforeach()
+  list(APPEND ordered ${target})
+  foreach(library IN LISTS ordered)
+    _velk_unity_weight(${library} weight)
     get_target_property(directory ${library} SOURCE_DIR)
     get_target_property(library_sources ${library} SOURCES)
     foreach(source IN LISTS library_sources)
       if(NOT IS_ABSOLUTE ${source})
         set(source ${directory}/${source})
       endif()
-      list(APPEND sources ${source})
+      if(source MATCHES "\\.(cpp|cc|cxx)$" AND NOT source IN_LIST sources)
+        list(APPEND sources ${source})
+        list(APPEND weights ${weight})
+      endif()
     endforeach()
+    if(library STREQUAL target)
+      break()
+    endif()
     # Every file of a unity translation unit sees the same flags, so the bundle takes the union.
     foreach(property COMPILE_DEFINITIONS COMPILE_OPTIONS INCLUDE_DIRECTORIES)
       get_target_property(values ${library} ${property})
@@ -79,28 +110,19 @@ function(velk_bundle target)
       endif()
     endforeach()
   endforeach()
-  get_target_property(directory ${target} SOURCE_DIR)
-  get_target_property(own_sources ${target} SOURCES)
-  foreach(source IN LISTS own_sources)
-    if(NOT IS_ABSOLUTE ${source})
-      set(source ${directory}/${source})
-    endif()
-    list(APPEND sources ${source})
-  endforeach()
-  list(REMOVE_DUPLICATES sources)
-  list(FILTER sources INCLUDE REGEX "\\.(cpp|cc|cxx)$")
-
+  set(costs "")
   set(total 0)
-  foreach(source IN LISTS sources)
+  foreach(source weight IN ZIP_LISTS sources weights)
     file(SIZE ${source} size)
-    math(EXPR total "${total} + ${size}")
+    math(EXPR cost "${size} * ${weight}")
+    list(APPEND costs ${cost})
+    math(EXPR total "${total} + ${cost}")
   endforeach()
   set(done 0)
-  foreach(source IN LISTS sources)
-    file(SIZE ${source} size)
+  foreach(source cost IN ZIP_LISTS sources costs)
     # The group in which the middle of this file falls.
-    math(EXPR group "(${done} + ${size} / 2) * ${VELK_UNITY_GROUPS} / ${total}")
-    math(EXPR done "${done} + ${size}")
+    math(EXPR group "(${done} + ${cost} / 2) * ${VELK_UNITY_GROUPS} / ${total}")
+    math(EXPR done "${done} + ${cost}")
     set_source_files_properties(${source} PROPERTIES UNITY_GROUP velk_${group})
   endforeach()
   set_property(TARGET ${target} PROPERTY SOURCES ${sources})
