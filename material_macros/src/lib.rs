@@ -29,7 +29,7 @@
 extern crate proc_macro;
 
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
-use std::io::Write;
+use std::fmt::Write;
 use std::str::FromStr;
 
 #[proc_macro_derive(ShaderLabel)]
@@ -134,6 +134,16 @@ const COPY: u8 = 10;
 const MOVE: u8 = 11;
 const END_OF_TEXT: u8 = 0xFF;
 
+/// Appends what a token prints to the input, with no String of its own.
+struct Sink<'a>(&'a mut Vec<u8>);
+
+impl Write for Sink<'_> {
+    fn write_str(&mut self, text: &str) -> std::fmt::Result {
+        self.0.extend_from_slice(text.as_bytes());
+        Ok(())
+    }
+}
+
 /// Writes the input, numbering its trees into `trees`, one level of groups per iterator.
 fn encode(out: &mut Vec<u8>, trees: &mut Vec<TokenTree>, input: TokenStream) {
     let mut levels = vec![input.into_iter()];
@@ -158,7 +168,7 @@ fn encode(out: &mut Vec<u8>, trees: &mut Vec<TokenTree>, input: TokenStream) {
             TokenTree::Ident(ident) => {
                 out.push(IDENT);
                 // Writing to a Vec cannot fail.
-                let _ = write!(out, "{ident}");
+                let _ = write!(Sink(out), "{ident}");
                 out.push(END_OF_TEXT);
             }
             TokenTree::Punct(punct) => {
@@ -170,7 +180,7 @@ fn encode(out: &mut Vec<u8>, trees: &mut Vec<TokenTree>, input: TokenStream) {
             }
             TokenTree::Literal(literal) => {
                 out.push(LITERAL);
-                let _ = write!(out, "{literal}");
+                let _ = write!(Sink(out), "{literal}");
                 out.push(END_OF_TEXT);
             }
         }
@@ -178,10 +188,10 @@ fn encode(out: &mut Vec<u8>, trees: &mut Vec<TokenTree>, input: TokenStream) {
     }
 }
 
-/// A group of the answer being read: what it holds so far, and what it will be.
+/// A group of the answer being read: what it holds so far, and what it will be. Trees wait in
+/// `trees` until a TEXT run or the group's end adds them to the stream with one call into rustc.
 struct Level {
-    // Streams already made (a TEXT run, or trees collected before one), in order.
-    parts: Vec<TokenStream>,
+    stream: Option<TokenStream>,
     trees: Vec<TokenTree>,
     delimiter: Delimiter,
     span: Span,
@@ -190,33 +200,35 @@ struct Level {
 impl Level {
     fn new(delimiter: Delimiter, span: Span) -> Level {
         Level {
-            parts: Vec::new(),
+            stream: None,
             trees: Vec::new(),
             delimiter,
             span,
         }
     }
 
-    fn push_part(&mut self, part: TokenStream) {
-        if !self.trees.is_empty() {
-            let trees = std::mem::take(&mut self.trees);
-            self.parts.push(trees.into_iter().collect());
+    fn flush(&mut self) {
+        if self.trees.is_empty() {
+            return;
         }
-        self.parts.push(part);
+        let trees = std::mem::take(&mut self.trees);
+        match &mut self.stream {
+            Some(stream) => stream.extend(trees),
+            None => self.stream = Some(trees.into_iter().collect()),
+        }
+    }
+
+    fn push_part(&mut self, part: TokenStream) {
+        self.flush();
+        match &mut self.stream {
+            Some(stream) => stream.extend(std::iter::once(part)),
+            None => self.stream = Some(part),
+        }
     }
 
     fn finish(mut self) -> TokenStream {
-        if self.parts.is_empty() {
-            return self.trees.into_iter().collect();
-        }
-        if !self.trees.is_empty() {
-            let trees = std::mem::take(&mut self.trees);
-            self.parts.push(trees.into_iter().collect());
-        }
-        if self.parts.len() == 1 {
-            return self.parts.pop().unwrap();
-        }
-        self.parts.into_iter().collect()
+        self.flush();
+        self.stream.unwrap_or_default()
     }
 }
 

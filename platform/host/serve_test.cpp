@@ -51,10 +51,10 @@ TokenStream append_semicolon(TokenStream input) {
 TEST(Serve, DecodesRunsTheEntryAndEncodesItsResult) {
   const Answer answer = serve(encode_input(item()), append_semicolon);
   ASSERT_EQ(answer.status, velk_host_tokens) << text(answer.bytes);
-  // The input's trees go back by number, the new token as text.
+  // The input's trees go back by number, the new token spelled out (alone, it is no text).
   const std::vector<std::uint8_t> expected = {
       static_cast<std::uint8_t>(Tag::Copy), 0, static_cast<std::uint8_t>(Tag::Copy), 1,
-      static_cast<std::uint8_t>(Tag::Move), 2, static_cast<std::uint8_t>(Tag::Text), 1, ';'};
+      static_cast<std::uint8_t>(Tag::Move), 2, static_cast<std::uint8_t>(Tag::PunctAlone), 0, ';'};
   EXPECT_EQ(answer.bytes, expected);
   EXPECT_EQ(decode_answer(answer.bytes, item()),
             decltype(decode_answer({}, {}))(append_semicolon(item())));
@@ -121,7 +121,8 @@ TEST(ServeC, AnEmptyPanicMessageIsAnEmptyBufferAndANullInputIsTheEmptyStream) {
   entry_calls = 0;
   EXPECT_EQ(serve_c(nullptr, 5, append_semicolon, &out), velk_host_tokens);
   EXPECT_EQ(entry_calls, 1);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.data), out.size), "\x09\x01;");
+  EXPECT_EQ(std::vector<std::uint8_t>(out.data, out.data + out.size),
+            (std::vector<std::uint8_t>{static_cast<std::uint8_t>(Tag::PunctAlone), 0, ';'}));
   velk_host_free(out);
 }
 

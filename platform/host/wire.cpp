@@ -212,6 +212,12 @@ bool same_leaf(const InputTrees& input, std::uint32_t number, const TokenTree& t
   return false;
 }
 
+Span leaf_span(const TokenTree& tree) {
+  if (const Ident* ident = tree.ident()) return ident->span;
+  if (const Punct* punct = tree.punct()) return punct->span;
+  return tree.literal()->span;
+}
+
 // Text carries a punct followed by this one Joint: a punct, but not `'` (a lifetime's start) and
 // not `/` or `*` after a `/` (together they would open a comment).
 bool glues_after(const Punct& punct, const TokenTree& next) {
@@ -244,15 +250,23 @@ struct AnswerWriter {
   Bytes out;
   std::string run;
   bool space = false; // the next token of the run needs a space before it
+  std::size_t run_tokens = 0;
+  const TokenTree* lone = nullptr; // the run's last token, when an identifier or a punct
   std::vector<Frame> stack;
   // Each op that took an input group, as (number, offset): the last one of a number moves.
   std::vector<std::pair<std::uint32_t, std::size_t>> group_copies;
 
   void end_run() {
     if (run.empty()) return;
-    out.push_back(tag(Tag::Text));
-    put_sized(out, run);
+    // One identifier or punct costs the shim less spelled out than lexed.
+    if (lone != nullptr && run_tokens == 1) {
+      put_answer_leaf(out, *lone);
+    } else {
+      out.push_back(tag(Tag::Text));
+      put_sized(out, run);
+    }
     run.clear();
+    run_tokens = 0;
     space = false;
   }
 
@@ -274,12 +288,17 @@ struct AnswerWriter {
       frame.kind = Kind::Made;
       from = frame.mark + 1;
     }
-    if (from > 0) run.erase(0, from);
+    if (from > 0) {
+      run.erase(0, from);
+      run_tokens = 0; // what is left goes as text, whatever it holds
+    }
     end_run();
   }
 
-  void text_token() {
+  void text_token(const TokenTree* leaf) {
     if (space) run += ' ';
+    ++run_tokens;
+    lone = leaf != nullptr && leaf->literal() == nullptr ? leaf : nullptr;
   }
 
   // A tree of the current frame is done; `number` is the input tree it went back as, if any.
@@ -299,7 +318,7 @@ struct AnswerWriter {
   }
 
   void leaf(const TokenTree& tree) {
-    const Span span = tree.span();
+    const Span span = leaf_span(tree);
     if (span.kind == SpanKind::Compiler) {
       if (span.handle < input.trees.size() && same_leaf(input, span.handle, tree))
         return copy(span.handle, false);
@@ -339,7 +358,7 @@ struct AnswerWriter {
       put_answer_leaf(out, tree);
       return done(nullptr);
     }
-    text_token();
+    text_token(&tree);
     if (const Ident* ident = tree.ident()) {
       if (ident->raw) run += "r#";
       run += ident->text;
@@ -379,7 +398,7 @@ struct AnswerWriter {
       stack.push_back({&group.stream, 0, Kind::Made, group.delimiter});
       return;
     }
-    text_token();
+    text_token(nullptr);
     const std::size_t mark = run.size();
     run += group.delimiter == Delimiter::Parenthesis ? '('
            : group.delimiter == Delimiter::Brace     ? '{'
@@ -397,6 +416,7 @@ struct AnswerWriter {
              : frame.delimiter == Delimiter::Brace     ? '}'
                                                        : ']';
       space = true;
+      lone = nullptr;
       return done(nullptr);
     case Kind::Candidate:
       if (frame.same && frame.expected == input.trees[frame.number].next) {
@@ -430,6 +450,7 @@ struct AnswerWriter {
       else leaf(tree);
     }
     leave_text();
+    if (group_copies.empty()) return;
     // Every copy of a group but its last stays COPY; the last one moves.
     std::vector<bool> moved(input.trees.size());
     for (auto copy = group_copies.rbegin(); copy != group_copies.rend(); ++copy) {
@@ -469,6 +490,8 @@ std::variant<DecodedInput, DecodeError> decode_input(std::span<const std::uint8_
   decoded.trees.bytes = bytes;
   std::vector<InputTrees::Entry>& trees = decoded.trees.trees;
   std::vector<OpenGroup> open;
+  trees.reserve(bytes.size() / 2);
+  decoded.stream.trees.reserve(16);
   try {
     // Offsets and numbers are 32-bit; an input this large is no item.
     if (bytes.size() >= std::numeric_limits<std::uint32_t>::max()) reader.fail("input too large");
@@ -524,6 +547,8 @@ std::variant<DecodedInput, DecodeError> decode_input(std::span<const std::uint8_
 std::vector<std::uint8_t> encode_answer(const tokens::TokenStream& answer, const InputTrees& input) {
   AnswerWriter writer{input};
   writer.out.reserve(256);
+  writer.run.reserve(256);
+  writer.stack.reserve(16);
   writer.write(answer);
   return std::move(writer.out);
 }

@@ -379,8 +379,12 @@ TEST(WireAnswer, InputTreesGoBackByNumberExactlyWhenUnchanged) {
   TokenTree more = input_tree(input, 3);
   more.group()->stream.push_back(Ident{"c"});
   EXPECT_EQ(ops(stream_of({more})),
-            (Bytes{tag(Tag::OpenParenthesis), 4, tag(Tag::Copy), 4, tag(Tag::Text), 1, 'c',
+            (Bytes{tag(Tag::OpenParenthesis), 4, tag(Tag::Copy), 4, tag(Tag::Ident), 0, 1, 'c',
                    tag(Tag::Close)}));
+  // A run of one identifier or punct is spelled out; two tokens, or a literal, go as text.
+  EXPECT_EQ(ops(stream_of({Ident{"a"}, Punct{'+', Spacing::Alone}})),
+            (Bytes{tag(Tag::Text), 3, 'a', ' ', '+'}));
+  EXPECT_EQ(ops(stream_of({Literal{"1"}})), (Bytes{tag(Tag::Text), 1, '1'}));
   TokenTree fewer = input_tree(input, 3);
   fewer.group()->stream = {};
   EXPECT_EQ(ops(stream_of({fewer})), (Bytes{tag(Tag::OpenParenthesis), 4, tag(Tag::Close)}));
