@@ -353,9 +353,11 @@ VELK_OWN_FRAME Expr parse_if(Parser& parser) {
               std::nullopt};
   expr.else_token = parser.accept_keyword("else");
   if (expr.else_token) {
-    if (parser.peek_keyword("if"))
+    if (parser.peek_keyword("if")) {
+      // An `else if` chain nests one level per `if`.
+      Parser::DepthGuard guard(parser);
       expr.else_branch = Box(parse_if(parser));
-    else
+    } else
       expr.else_branch = Box(parse_block_expr(parser, std::nullopt));
   }
   return {Box(std::move(expr))};
@@ -436,6 +438,21 @@ VELK_OWN_FRAME Expr parse_closure(Parser& parser, Context context) {
                      : parse_expr_in(parser, context.operand());
   return {Box(ExprClosure{std::move(async_token), std::move(move_token), or1, std::move(inputs), or2,
                       std::move(output), Box(std::move(body))})};
+}
+
+// An invisible group that holds a whole path: a macro's `$p:path`, which may begin a struct or
+// tuple struct pattern as a path does.
+VELK_OWN_FRAME bool at_path_fragment(Parser& parser) {
+  Parser fork = parser.fork();
+  Parser::DepthGuard guard(fork);
+  Parser inner = fork.enter_group(Delimiter::None);
+  if (!peek_path_start(inner)) return false;
+  try {
+    parse_path(inner, PathStyle::Expr);
+    return inner.eof();
+  } catch (const ParseError&) {
+    return false;
+  }
 }
 
 VELK_OWN_FRAME Expr parse_qself_expr(Parser& parser, Context context) {
@@ -860,11 +877,12 @@ bool at_single_bar(const Cursor& at) {
   return is_punct(at.token(), '|') && !followed_by(at, 0, '|') && !followed_by(at, 0, '=');
 }
 
-// What begins a bound of a range pattern: a literal, `-`, a path.
+// What begins a bound of a range pattern: a literal, `-`, a path, a macro's fragment.
 bool at_range_bound(Parser& parser) {
   const TokenTree* token = parser.cursor().token();
   if (token == nullptr) return false;
   if (token->literal() != nullptr || is_punct(token, '-') || is_punct(token, '<')) return true;
+  if (const Group* group = token->group()) return group->delimiter == Delimiter::None;
   return peek_path_start(parser);
 }
 
@@ -873,9 +891,12 @@ Expr parse_range_bound(Parser& parser) {
   const TokenTree* token = parser.cursor().token();
   if (is_punct(token, '-')) {
     Punct minus = parser.take<Punct>();
+    Parser::DepthGuard guard(parser);
     return {ExprUnary{minus, Box(parse_range_bound(parser))}};
   }
   if (token != nullptr && token->literal() != nullptr) return {ExprLit{parser.take<TokenTree>()}};
+  // A macro's `$l:literal` or `$p:path`.
+  if (parser.cursor().group(Delimiter::None)) return parse_group_expr(parser);
   if (is_punct(token, '<')) {
     QSelf qself = parse_qself(parser);
     return {ExprPath{Box(std::move(qself)), parse_path_after_qself(parser, PathStyle::Expr)}};
@@ -1010,7 +1031,20 @@ Pat parse_pat_no_top_alt(Parser& parser) {
     parser.expected("pattern");
     parser.fail_expected();
   }
-  if (token->group() != nullptr) return parse_group_pat(parser);
+  if (const Group* group = token->group()) {
+    // A macro's `$p:path` before the fields of a struct, or `$l:literal` before `..=`.
+    if (group->delimiter == Delimiter::None) {
+      const Cursor after = at.advance();
+      if (peek_range_limits(after, true) != 0)
+        return continue_range(parser, parse_range_bound(parser));
+      if ((after.group(Delimiter::Parenthesis) || after.group(Delimiter::Brace)) &&
+          at_path_fragment(parser)) {
+        Path path = parse_path(parser, PathStyle::Expr);
+        return continue_path_pat(parser, std::nullopt, std::move(path));
+      }
+    }
+    return parse_group_pat(parser);
+  }
   if (token->literal() != nullptr) return continue_range(parser, parse_range_bound(parser));
   if (const Punct* punct = token->punct()) {
     switch (punct->ch) {
@@ -1350,6 +1384,7 @@ namespace {
 // type grammar.
 bool group_holds_const_argument(Parser& parser) {
   Parser fork = parser.fork();
+  Parser::DepthGuard guard(fork);
   Parser inner = fork.enter_group();
   const TokenTree* first = inner.cursor().token();
   if (first == nullptr) return false;
@@ -1395,6 +1430,7 @@ Expr parse_const_argument(Parser& parser) {
   const TokenTree* token = parser.cursor().token();
   if (is_punct(token, '-')) {
     Punct minus = parser.take<Punct>();
+    Parser::DepthGuard guard(parser);
     return {ExprUnary{minus, Box(parse_const_argument(parser))}};
   }
   if (token != nullptr) {

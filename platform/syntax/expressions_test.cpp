@@ -232,6 +232,61 @@ INSTANTIATE_TEST_SUITE_P(
         // Where a block follows, `S {` begins the block.
         Refused{"if S { a: 1 } {}", "expected one of: `::`, as, `;`", ":"}));
 
+// `stream` with every `$` followed by brackets made the invisible group the compiler hands a
+// derive for a macro's fragment, holding what the brackets held.
+TokenStream with_fragments(TokenStream stream) {
+  TokenStream out;
+  for (std::size_t i = 0; i < stream.trees.size(); ++i) {
+    tokens::TokenTree& tree = stream.trees[i];
+    if (auto* group = tree.group()) group->stream = with_fragments(std::move(group->stream));
+    const bool dollar = tree.punct() != nullptr && tree.punct()->ch == '$';
+    tokens::TokenTree* next = i + 1 < stream.trees.size() ? &stream.trees[i + 1] : nullptr;
+    if (dollar && next != nullptr && next->group() != nullptr &&
+        next->group()->delimiter == Delimiter::Bracket) {
+      tokens::Group fragment = std::move(*next->group());
+      fragment.delimiter = Delimiter::None;
+      fragment.stream = with_fragments(std::move(fragment.stream));
+      out.push_back(std::move(fragment));
+      ++i;
+      continue;
+    }
+    out.push_back(std::move(tree));
+  }
+  return out;
+}
+
+class Fragments : public ::testing::TestWithParam<std::string_view> {};
+
+// Each `$[...]` stands for a fragment of the kind the grammar takes there.
+TEST_P(Fragments, AreTakenWhereWhatTheyStandForIsAndPrintBack) {
+  const TokenStream input = with_fragments(lex_text(GetParam()));
+  auto result = parse<DeriveInput>(input);
+  ASSERT_TRUE(std::holds_alternative<DeriveInput>(result))
+      << GetParam() << ": " << std::get<ParseError>(result).message();
+  TokenStream printed;
+  to_tokens(std::get<DeriveInput>(result), printed);
+  EXPECT_EQ(printed, input) << GetParam();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryKind, Fragments,
+    ::testing::Values(
+        // A literal, a block or an expression as a const argument or default.
+        "struct S<const N: usize = $[3], const M: i8 = -$[4], const B: usize = $[{ 1 }]>;",
+        "struct S(Sz<$[3]>, Sz<$[{ 2 + 1 }]>, Sz<-$[1]>, Sz<$[1 + 2]>, Sz<$[if a { 1 } else { 2 }]>);",
+        // A type, or a path read as one, as a generic argument.
+        "struct S(Option<$[u8]>, Sz<$[N]>, [$[u8]; $[3]]);",
+        // A path where the grammar takes a path alone.
+        "pub(in $[self]) struct S;", "pub(in $[crate::m]) struct S;",
+        "struct S<T>(T) where <u8 as $[Tr]>::A: Copy, T: $[Tr];",
+        "struct S([u8; <$[u8] as Tr>::A]);",
+        // Expressions, blocks and patterns inside a discriminant.
+        "enum E { A = $[1 + 2] * 3, B = $[{ 4 }], C = $[C].f() }",
+        "enum E { A = { let x = P { a: 1 }; match x { $[P] { a } => a, $[Q](..) => 0, "
+        "$[1]..=$[5] => 2, -$[1] => 3, $[_] | $[Some(_)] => 4 } } }",
+        // A visibility, an identifier and a lifetime.
+        "$[pub] struct S<$['a], T>($[pub] &$['a] T, $[pub(crate)] u8);"));
+
 // How deep input may nest: as deep as the limit in every kind, and one level more is the error
 // "nesting too deep" at the token inside one construct too many. The levels are made one by
 // one, since the lexer reads no deeper than its own limit, which counts every group of a text.

@@ -142,6 +142,19 @@ macro_rules! expr_fragment {
 }
 expr_fragment!(3, if true { 1 } else { 2 });
 
+macro_rules! pattern_fragments {
+    ($p:path, $w:path, $l:literal, $m:literal) => {
+        #[derive(Clone, PartialEq, Eq, Debug, Hash, ShaderLabel, DrawFunctionLabel)]
+        #[repr(isize)]
+        pub enum FragPatterns {
+            A = { let v = Pt { x: 3, y: 0 }; match v { $p { x, .. } => x } },
+            B = match 4 { $l..=$m => 4, _ => 0 },
+            C = match $w(5) { $w(n) => n as isize },
+        }
+    };
+}
+pattern_fragments!(Pt, Wrap, 1, 5);
+
 pub mod scope {
     macro_rules! path_fragment {
         ($p:path, $q:path, $c:path) => {
@@ -241,10 +254,13 @@ fn main() {
     let block: FragBlock = FragBlock(Sz::<3>, [0; 3], Sz::<3>);
     let expr = FragExpr(Sz::<3>, [0; 3], [0; 1]);
     assert_eq!((FragExprEnum::A as isize, FragExprEnum::B as isize), (1, 4));
+    let patterns = [FragPatterns::A, FragPatterns::B, FragPatterns::C];
+    assert_eq!(patterns.clone().map(|v| v as isize), [3, 4, 5]);
     static BYTE: u8 = 1;
     let other: FragOther<'static> = FragOther(&BYTE, None, [0; 2], Sz::<2>, Sz::<1>, 5);
     count += label(closures) + label(lengths) + label(arguments) + label(defaults) + label(literal)
         + label(block) + label(expr) + label(FragExprEnum::B) + scope::check() + label(other)
+        + label(patterns[2].clone())
         + label(Sz::<0>);
     count += label(DeepTuple::default()) + label(DeepArray::default())
         + label(DeepGeneric::default()) + label(DeepExpr::default());
