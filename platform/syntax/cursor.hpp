@@ -2,7 +2,6 @@
 
 #include "platform/base/limits.hpp"
 #include "platform/syntax/atoms.hpp"
-#include "platform/syntax/punctuated.hpp"
 #include "platform/tokens/token_stream.hpp"
 
 #include <array>
