@@ -324,19 +324,18 @@ private:
 };
 
 namespace detail {
-template <class Token>
-Token& token_of(tokens::TokenTree& tree) {
-  if constexpr (std::is_same_v<Token, tokens::TokenTree>)
+// The `Token` a tree holds, which must be one (or the tree itself), const as the tree is.
+template <class Tree, class Token>
+using ConstAs = std::conditional_t<std::is_const_v<Tree>, const Token, Token>;
+template <class Token, class Tree>
+ConstAs<Tree, Token>& token_of(Tree& tree) {
+  if constexpr (std::is_same_v<Token, tokens::TokenTree>) {
     return tree;
-  else
-    return *std::get_if<Token>(&tree.value);
-}
-template <class Token>
-const Token& token_of(const tokens::TokenTree& tree) {
-  if constexpr (std::is_same_v<Token, tokens::TokenTree>)
-    return tree;
-  else
-    return *std::get_if<Token>(&tree.value);
+  } else {
+    auto* token = std::get_if<Token>(&tree.value);
+    assert(token != nullptr && "take<Token>() at a token of another kind");
+    return *token;
+  }
 }
 } // namespace detail
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <type_traits>
 
 namespace velk::syntax {
 namespace {
@@ -30,6 +31,10 @@ Taken take_all(Parser& parser) {
 }
 
 constexpr std::string_view text = R"(#[attr(x)] name "text" { a b })";
+
+// A copy would fork a parser behind its back and drop its use of the stream: forks are explicit.
+static_assert(!std::is_copy_constructible_v<Parser> && !std::is_copy_assignable_v<Parser>);
+static_assert(!std::is_move_constructible_v<Parser> && !std::is_move_assignable_v<Parser>);
 
 // A fork of a parser that consumes its stream goes ahead over tokens the parser it came from
 // reads again afterwards: they must still be whole.
