@@ -8,7 +8,6 @@
 #include "platform/syntax/path.hpp"
 #include "platform/toml/document.hpp"
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -95,14 +94,15 @@ std::invoke_result_t<Function, const VelkManifest&> VelkManifest::shared(Functio
   // An entry is reachable only inside the function, under the read lock: a reference returned
   // out of it could outlive the entry.
   static_assert(!std::is_reference_v<Result>, "the function must return a value, not a reference");
-  // The function is consumed: called once, as an rvalue.
+  // The function is consumed: called once, as an rvalue (a callable object: std::invoke, and
+  // with it <functional>, would only add member pointers, which no caller passes).
   if constexpr (std::is_void_v<Result>) {
-    auto call = [&](const VelkManifest& manifest) { std::invoke(std::move(function), manifest); };
+    auto call = [&](const VelkManifest& manifest) { std::move(function)(manifest); };
     detail::shared_with(detail::ManifestFunctionRef::to(call));
   } else {
     std::optional<Result> result;
     auto call = [&](const VelkManifest& manifest) {
-      result.emplace(std::invoke(std::move(function), manifest));
+      result.emplace(std::move(function)(manifest));
     };
     detail::shared_with(detail::ManifestFunctionRef::to(call));
     // shared_with returns normally only after calling the function.
