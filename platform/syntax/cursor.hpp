@@ -348,6 +348,12 @@ Token Parser::take() {
   return detail::token_of<Token>(*at);
 }
 
+// A grammar function that one level of nesting passes through, or that such a function calls
+// for one kind of node only, keeps a frame of its own: inlined, its locals (nodes of a few
+// hundred bytes) would sit on the stack at every level. What one level costs is measured by
+// expressions_test.cpp.
+#define VELK_OWN_FRAME [[gnu::noinline]]
+
 // Runs `grammar` on `parser` and requires the parser's level to be consumed.
 template <class T, class Grammar>
 ParseResult<T> parse_all(Parser& parser, Grammar& grammar) {

@@ -206,9 +206,8 @@ constexpr std::size_t max_chain = 4096;
 
 // The parser recurs through parse_unary, parse_postfix, parse_primary and the function of the
 // kind at hand once per level of nesting. Those keep small frames: each kind's own work is a
-// function of its own, not inlined, so that its locals (nodes of a few hundred bytes) are on
-// the stack only while that kind is read.
-#define VELK_OWN_FRAME [[gnu::noinline]]
+// function of its own (VELK_OWN_FRAME), so that its locals are on the stack only while that
+// kind is read.
 
 Expr parse_expr_in(Parser& parser, Context context);
 Expr parse_binary(Parser& parser, Context context, int min_precedence);
@@ -803,7 +802,9 @@ ItemEnd peek_item(const Cursor& start) {
 }
 
 // An item kept as its tokens: to its `;`, or to its body's braces unless those stand inside
-// generic arguments (`impl Tr<{ N }> for S {}`).
+// generic arguments (`impl Tr<{ N }> for S {}`). Angle brackets are counted in the item's
+// signature only: after the `=` of a `const`, `static` or `type` item comes an expression or a
+// type that ends at the `;`, and there `<` may be a comparison.
 VELK_OWN_FRAME StmtItem parse_item(Parser& parser, std::vector<Attribute> attrs, ItemEnd end) {
   StmtItem item;
   for (auto& attr : attrs) {
@@ -811,18 +812,30 @@ VELK_OWN_FRAME StmtItem parse_item(Parser& parser, std::vector<Attribute> attrs,
     item.tokens.emplace_back(std::move(attr.bracket));
   }
   std::size_t angles = 0;
-  bool after_joint_arrow_head = false; // the `-` of `->` or the `=` of `=>`
+  bool in_value = false;
+  const Punct* previous = nullptr; // a punct joined to this token
   while (!parser.eof()) {
-    const TokenTree* token = parser.cursor().token();
+    const Cursor& at = parser.cursor();
+    const TokenTree* token = at.token();
     const Punct* punct = token->punct();
-    const bool semicolon = punct != nullptr && punct->ch == ';';
+    const char ch = punct != nullptr ? punct->ch : '\0';
+    const bool joined_to_previous = previous != nullptr;
+    const bool joined_to_next = punct != nullptr && punct->spacing == tokens::Spacing::Joint;
+    if (!in_value && ch == '<') ++angles;
+    // Not the `>` of `->`, `=>` or `>=`.
+    if (!in_value && ch == '>' && angles > 0 &&
+        !(joined_to_previous && (previous->ch == '-' || previous->ch == '=')))
+      --angles;
+    // `=` alone, not part of `==`, `<=`, `=>`...
+    if (end == ItemEnd::Semicolon && ch == '=' && angles == 0 && !joined_to_previous &&
+        !(joined_to_next && (is_punct(at.peek(1), '=') || is_punct(at.peek(1), '>'))))
+      in_value = true;
+    const bool semicolon = ch == ';';
     const bool body = token->group() != nullptr && token->group()->delimiter == Delimiter::Brace;
-    if (punct != nullptr && punct->ch == '<') ++angles;
-    if (punct != nullptr && punct->ch == '>' && !after_joint_arrow_head && angles > 0) --angles;
-    after_joint_arrow_head = punct != nullptr && (punct->ch == '-' || punct->ch == '=') &&
-                             punct->spacing == tokens::Spacing::Joint;
+    previous = joined_to_next ? punct : nullptr;
     item.tokens.push_back(parser.take<TokenTree>());
-    if (angles == 0 && (semicolon || (body && end == ItemEnd::Body))) break;
+    if (semicolon && (angles == 0 || in_value)) break;
+    if (body && end == ItemEnd::Body && angles == 0) break;
   }
   return item;
 }

@@ -168,6 +168,23 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeCase{"#[allow(x)] a + b", "(#[allow(x)] a) + b"},
         ShapeCase{"[1, #[cfg(x)] 2]", "[1, (#[cfg(x)] 2)]"}));
 
+// An item inside a block ends at its `;` or its body, whatever angle brackets, braces and
+// comparisons its signature and value hold; the statements after it are the block's own.
+TEST(ExprShape, AnItemInABlockEndsWhereTheItemDoes) {
+  auto result = parse<Expr>(lex_text(
+      "{ const X: bool = 1 < 2; static Y: Option<[u8; 2]> = None; type T<U> = Vec<U>; "
+      "struct S<T: Tr<{ 1 }>>; impl<T> A for S<T> where T: Fn() -> u8 {} "
+      "fn f<const N: bool = { 1 > 2 }>() -> impl Fn() -> u8 { || 1 } use a::{b, c}; X }"));
+  ASSERT_TRUE(std::holds_alternative<Expr>(result)) << std::get<ParseError>(result).message();
+  const auto* block = std::get_if<Box<ExprBlock>>(&std::get<Expr>(result).kind);
+  ASSERT_NE(block, nullptr);
+  std::vector<std::size_t> kinds;
+  for (const Stmt& stmt : (*block)->block.stmts)
+    kinds.push_back(stmt.kind.index());
+  const std::size_t item = 1, expr = 2;
+  EXPECT_EQ(kinds, (std::vector<std::size_t>{item, item, item, item, item, item, item, expr}));
+}
+
 class PatShape : public ::testing::TestWithParam<ShapeCase> {};
 
 TEST_P(PatShape, GroupsAsTheCompilerDoesAndPrintsBackItsTokens) {

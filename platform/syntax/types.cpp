@@ -126,10 +126,7 @@ std::optional<std::pair<Ident, Punct>> parse_parameter_name(Parser& parser) {
 }
 
 // parse_type recurs once per level of nesting, so each kind of type is read by a function of
-// its own, not inlined: its locals (a type is several hundred bytes) are on the stack only while
-// that kind is read, not at every level.
-#define VELK_OWN_FRAME [[gnu::noinline]]
-
+// its own (VELK_OWN_FRAME): its locals are on the stack only while that kind is read.
 VELK_OWN_FRAME TypeBareFn parse_bare_fn(Parser& parser, std::optional<BoundLifetimes> lifetimes) {
   TypeBareFn type;
   type.lifetimes = std::move(lifetimes);
