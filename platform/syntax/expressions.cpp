@@ -1372,6 +1372,21 @@ void to_tokens(const Block& block, TokenStream& out) {
 }
 
 Expr parse_expr(Parser& parser) {
+  // Most array lengths and discriminants are one literal or one name, alone in their group or
+  // before the item's next `,`: those need no climb through the levels of precedence.
+  const Cursor& at = parser.cursor();
+  const TokenTree* token = at.token();
+  const TokenTree* next = at.peek(1);
+  if (token != nullptr && (next == nullptr || is_punct(next, ','))) {
+    if (token->literal() != nullptr) return {ExprLit{parser.take<TokenTree>()}};
+    const Ident* ident = token->ident();
+    if (ident != nullptr && (ident->raw || !is_keyword(ident->text)) &&
+        std::string_view(ident->text) != "$crate") {
+      Path path;
+      path.segments.push_value(make_segment(parser.take<Ident>()));
+      return {ExprPath{std::nullopt, std::move(path)}};
+    }
+  }
   return parse_expr_in(parser, anywhere);
 }
 

@@ -49,12 +49,20 @@ void to_tokens(const PathSegment& segment, TokenStream& out) {
   emit_all(out, segment.ident, segment.arguments);
 }
 
+namespace {
+
+// A macro's `$p:path`, printed in its invisible group; rare, so out of the way of the common
+// path.
+[[gnu::noinline]] void emit_path_in_group(const Path& path, TokenStream& out) {
+  emit_group(out, *path.group,
+             [&](TokenStream& inner) { emit_all(inner, path.leading_colon, path.segments); });
+}
+
+} // namespace
+
 void to_tokens(const Path& path, TokenStream& out) {
-  if (path.group)
-    emit_group(out, *path.group,
-               [&](TokenStream& inner) { emit_all(inner, path.leading_colon, path.segments); });
-  else
-    emit_all(out, path.leading_colon, path.segments);
+  if (path.group) return emit_path_in_group(path, out);
+  emit_all(out, path.leading_colon, path.segments);
 }
 
 bool peek_path_start(Parser& parser) {
@@ -86,7 +94,9 @@ PathSegment parse_segment(Parser& parser, PathStyle style) {
 }
 
 Path parse_path(Parser& parser, PathStyle style) {
-  if (parser.cursor().group(tokens::Delimiter::None)) {
+  const tokens::TokenTree* first = parser.cursor().token();
+  if (first != nullptr && first->group() != nullptr &&
+      first->group()->delimiter == tokens::Delimiter::None) {
     Parser::DepthGuard guard(parser);
     Parser inner = parser.enter_group();
     Path path = parse_path(inner, style);
