@@ -37,17 +37,18 @@ mod values {
     }
 }
 
-// A fragment passed through macro_rules reaches the derive inside an invisible group.
+// A fragment passed through macro_rules reaches the derive inside an invisible group, which
+// must come back as that very group: `$e * 2` is 4 with `$e` read as one unit, 3 read loose.
 macro_rules! wrap {
     ($t:ty, $e:expr) => {
         #[derive(velk_material_macros::ShaderLabel)]
         #[allow(dead_code)]
-        pub struct Wrapped(pub $t, pub [u8; $e]);
+        pub struct Wrapped(pub $t, pub [u8; $e * 2]);
     };
 }
 
 mod none_delimited {
-    wrap!(Vec<u8>, 2 + 2);
+    wrap!(Vec<u8>, 1 + 1);
 }
 
 fn main() {
