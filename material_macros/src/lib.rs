@@ -96,8 +96,9 @@ extern "C" {
 
 fn call(entry: Entry, input: TokenStream) -> TokenStream {
     // Every input tree by its number; the library sees only the numbers.
-    let mut trees = Vec::new();
-    let mut bytes = Vec::new();
+    // Room for a typical item, so that neither grows token by token.
+    let mut trees = Vec::with_capacity(64);
+    let mut bytes = Vec::with_capacity(1024);
     encode(&mut bytes, &mut trees, input);
 
     let mut out = Buffer {
