@@ -6,7 +6,9 @@
 // package that uses it compiles only if every kind of token survived both ways.
 // DrawFunctionLabel answers according to the item's name: a probe name throws, to show each
 // kind of exception arriving as the derive's panic message; SpanProbe answers a compile_error!
-// whose tokens all carry the span of the item's name, so the compiler reports it there.
+// whose tokens all carry the span of the item's name, so the compiler reports it there;
+// SpacingProbe answers a call of the package's `spacing_check!`, made token by token at the call
+// site, whose one rule matches only if every punct came back with the spacing given here.
 #include "platform/host/panic.hpp"
 #include "platform/host/serve.hpp"
 
@@ -36,6 +38,33 @@ const Ident* item_name(const TokenStream& input) {
   return nullptr;
 }
 
+// `spacing_check! { :: a -> 'static , < < = - 1 -1 }`, every token at the call site: joint
+// pairs that the compiler glues into one token (`::`, `->`, `<<=`), a lifetime, a punct alone
+// before another, and a literal with a sign.
+TokenStream spacing_probe() {
+  TokenStream body;
+  body.push_back(Punct{':', Spacing::Joint});
+  body.push_back(Punct{':', Spacing::Alone});
+  body.push_back(Ident{"a"});
+  body.push_back(Punct{'-', Spacing::Joint});
+  body.push_back(Punct{'>', Spacing::Alone});
+  body.push_back(Punct{'\'', Spacing::Joint});
+  body.push_back(Ident{"static"});
+  body.push_back(Punct{',', Spacing::Alone});
+  body.push_back(Punct{'<', Spacing::Alone});
+  body.push_back(Punct{'<', Spacing::Joint});
+  body.push_back(Punct{'<', Spacing::Joint});
+  body.push_back(Punct{'=', Spacing::Alone});
+  body.push_back(Punct{'-', Spacing::Alone});
+  body.push_back(Literal{"1"});
+  body.push_back(Literal{"-1"});
+  TokenStream out;
+  out.push_back(Ident{"spacing_check"});
+  out.push_back(Punct{'!', Spacing::Alone});
+  out.push_back(Group{Delimiter::Brace, std::move(body)});
+  return out;
+}
+
 TokenStream draw_function_label(TokenStream input) {
   const Ident* name = item_name(input);
   if (name == nullptr) throw velk::Panic("echo: no item name");
@@ -43,6 +72,7 @@ TokenStream draw_function_label(TokenStream input) {
     throw velk::Panic("probe: velk::Panic with \"quotes\" and caf\xc3\xa9");
   if (name->text == "ErrorProbe") throw std::length_error("probe: std::length_error");
   if (name->text == "OtherProbe") throw 7;
+  if (name->text == "SpacingProbe") return spacing_probe();
   if (name->text != "SpanProbe") return {};
   const Span at = name->span;
   TokenStream message;

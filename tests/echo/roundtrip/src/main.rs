@@ -51,7 +51,19 @@ mod none_delimited {
     wrap!(Vec<u8>, 1 + 1);
 }
 
+// Matches only the exact tokens the echo derive answers for SpacingProbe: `::` and `->` glued
+// (Joint, then Alone), `<<=` glued after a `<` alone, a lifetime, `- 1` apart and `-1` one literal.
+macro_rules! spacing_check {
+    (:: a -> 'static, < <<= - 1 $negative:literal) => {
+        pub const SPACING_CHECKED: i32 = $negative;
+    };
+}
+
+#[derive(velk_material_macros::DrawFunctionLabel)]
+pub struct SpacingProbe;
+
 fn main() {
+    assert_eq!(SPACING_CHECKED, -1);
     type Original = kinds::Kinds<'static, u16>;
     type Echoed = kinds::__echo::Kinds<'static, u16>;
     assert_eq!(size_of::<Original>(), size_of::<Echoed>());
