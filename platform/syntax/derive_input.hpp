@@ -60,9 +60,9 @@ struct DataUnion {
 
 // The item a derive is given: a struct, an enum or a union.
 //
-// The default constructor and the copies are defined in derive_input.cpp, so that a file that
-// holds an item (a derive) does not instantiate those of every node below it; moving and
-// destroying stay inline, on the path of every parse.
+// The default and copy constructors are defined in derive_input.cpp, so that a file that holds
+// an item (a derive) does not instantiate those of every node below it. The other members are
+// defined where they are used (see Type).
 struct DeriveInput {
   std::vector<Attribute> attrs;
   Visibility vis;
@@ -73,7 +73,7 @@ struct DeriveInput {
   DeriveInput();
   DeriveInput(const DeriveInput& other);
   DeriveInput(DeriveInput&& other) noexcept = default;
-  DeriveInput& operator=(const DeriveInput& other);
+  DeriveInput& operator=(const DeriveInput& other) = default;
   DeriveInput& operator=(DeriveInput&& other) noexcept = default;
   ~DeriveInput() = default;
 

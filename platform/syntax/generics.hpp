@@ -33,8 +33,20 @@ struct ConstParam {
   std::optional<Expr> default_value;
 };
 
+// Its copy constructor is defined in generics.cpp, as WherePredicate's is.
 struct GenericParam {
-  std::variant<LifetimeParam, TypeParam, ConstParam> kind;
+  using Kind = std::variant<LifetimeParam, TypeParam, ConstParam>;
+  Kind kind;
+
+  GenericParam() = default;
+  template <class Alternative>
+  requires std::constructible_from<Kind, Alternative&&> GenericParam(Alternative&& alternative)
+      : kind(std::forward<Alternative>(alternative)) {}
+  GenericParam(const GenericParam& other);
+  GenericParam(GenericParam&& other) noexcept = default;
+  GenericParam& operator=(const GenericParam& other) = default;
+  GenericParam& operator=(GenericParam&& other) noexcept = default;
+  ~GenericParam() = default;
 };
 
 // `'a: 'b + 'c`.
@@ -52,9 +64,9 @@ struct PredicateType {
   Bounds bounds;
 };
 
-// The copies are defined in generics.cpp: a file that copies a predicate (a derive adding its
-// bound) calls them instead of instantiating those of the types and bounds below; moving and
-// destroying stay inline, on the path of every parse.
+// The copy constructor is defined in generics.cpp: a file that copies a predicate (a derive
+// adding its bound) calls it instead of instantiating the copies of the types and bounds below.
+// The other members are defined where they are used (see Type).
 struct WherePredicate {
   using Kind = std::variant<PredicateLifetime, PredicateType>;
   Kind kind;
@@ -64,7 +76,7 @@ struct WherePredicate {
       : kind(std::forward<Alternative>(alternative)) {}
   WherePredicate(const WherePredicate& other);
   WherePredicate(WherePredicate&& other) noexcept = default;
-  WherePredicate& operator=(const WherePredicate& other);
+  WherePredicate& operator=(const WherePredicate& other) = default;
   WherePredicate& operator=(WherePredicate&& other) noexcept = default;
   ~WherePredicate() = default;
 };

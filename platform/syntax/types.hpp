@@ -6,6 +6,7 @@
 #include "platform/syntax/path.hpp"
 
 #include <array>
+#include <concepts>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -38,8 +39,20 @@ struct AssocConstraint {
   Bounds bounds;
 };
 
+// Its copy constructor is defined in types.cpp, as Type's is.
 struct GenericArgument {
-  std::variant<Lifetime, Box<Type>, Box<Expr>, AssocItem, AssocConstraint> kind;
+  using Kind = std::variant<Lifetime, Box<Type>, Box<Expr>, AssocItem, AssocConstraint>;
+  Kind kind;
+
+  GenericArgument() = default;
+  template <class Alternative>
+  requires std::constructible_from<Kind, Alternative&&> GenericArgument(Alternative&& alternative)
+      : kind(std::forward<Alternative>(alternative)) {}
+  GenericArgument(const GenericArgument& other);
+  GenericArgument(GenericArgument&& other) noexcept = default;
+  GenericArgument& operator=(const GenericArgument& other) = default;
+  GenericArgument& operator=(GenericArgument&& other) noexcept = default;
+  ~GenericArgument() = default;
 };
 
 struct AngleBracketedArgs {
@@ -155,11 +168,24 @@ struct TypeMacro {
   Macro mac;
 };
 
+// The copy constructor is defined in types.cpp, once, rather than in every file that boxes or
+// copies a type. The other members are defined where they are used: moving and destroying are on
+// the path of every parse, and a copy assignment, which no one makes, costs nothing unused.
 struct Type {
-  std::variant<TypePath, TypeReference, TypePtr, TypeSlice, TypeArray, TypeTuple, TypeParen,
-               TypeGroup, TypeBareFn, TypeImplTrait, TypeTraitObject, TypeNever, TypeInfer,
-               TypeMacro>
-      kind;
+  using Kind = std::variant<TypePath, TypeReference, TypePtr, TypeSlice, TypeArray, TypeTuple,
+                            TypeParen, TypeGroup, TypeBareFn, TypeImplTrait, TypeTraitObject,
+                            TypeNever, TypeInfer, TypeMacro>;
+  Kind kind;
+
+  Type() = default;
+  template <class Alternative>
+  requires std::constructible_from<Kind, Alternative&&> Type(Alternative&& alternative)
+      : kind(std::forward<Alternative>(alternative)) {}
+  Type(const Type& other);
+  Type(Type&& other) noexcept = default;
+  Type& operator=(const Type& other) = default;
+  Type& operator=(Type&& other) noexcept = default;
+  ~Type() = default;
 };
 
 void to_tokens(const Type& type, tokens::TokenStream& out);
