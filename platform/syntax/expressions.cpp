@@ -255,10 +255,10 @@ Punctuated<Expr, Punct> parse_arguments(Parser& parser) {
 VELK_OWN_FRAME Expr parse_paren_contents(Parser& inner) {
   const Delimiters delimiters = inner.delimiters();
   if (inner.eof()) return {ExprTuple{delimiters, {}}};
-  Expr first = parse_any_expr(inner);
-  if (inner.eof()) return {ExprParen{delimiters, Box(std::move(first))}};
+  Box<Expr> first(parse_any_expr(inner));
+  if (inner.eof()) return {ExprParen{delimiters, std::move(first)}};
   ExprTuple tuple{delimiters, {}};
-  tuple.elems.push_value(std::move(first));
+  tuple.elems.push_value(std::move(*first));
   parse_terminated(inner, tuple.elems, separator(','), parse_any_expr);
   inner.expect_end();
   return {std::move(tuple)};
@@ -281,9 +281,9 @@ VELK_OWN_FRAME Expr parse_bracket_contents(Parser& inner) {
 }
 
 VELK_OWN_FRAME Expr parse_invisible_contents(Parser& inner) {
-  Expr expr = parse_any_expr(inner);
+  Box<Expr> expr(parse_any_expr(inner));
   inner.expect_end();
-  return {ExprGroup{inner.delimiters(), Box(std::move(expr))}};
+  return {ExprGroup{inner.delimiters(), std::move(expr)}};
 }
 
 // The parser at a group that is not a block.
@@ -347,8 +347,8 @@ VELK_OWN_FRAME Expr parse_block_expr(Parser& parser, std::optional<Label> label)
 
 VELK_OWN_FRAME Expr parse_if(Parser& parser) {
   Ident if_token = parser.expect_keyword("if");
-  Expr cond = parse_expr_in(parser, condition);
-  ExprIf expr{std::move(if_token), Box(std::move(cond)), parse_block(parser), std::nullopt,
+  Box<Expr> cond(parse_expr_in(parser, condition));
+  ExprIf expr{std::move(if_token), std::move(cond), parse_block(parser), std::nullopt,
               std::nullopt};
   expr.else_token = parser.accept_keyword("else");
   if (expr.else_token) {
@@ -567,9 +567,9 @@ VELK_OWN_FRAME Expr parse_call(Parser& parser, Expr func) {
 
 VELK_OWN_FRAME Expr parse_index(Parser& parser, Expr base) {
   Parser inner = parser.enter_group();
-  Expr index = parse_any_expr(inner);
+  Box<Expr> index(parse_any_expr(inner));
   inner.expect_end();
-  return {ExprIndex{Box(std::move(base)), inner.delimiters(), Box(std::move(index))}};
+  return {ExprIndex{Box(std::move(base)), inner.delimiters(), std::move(index)}};
 }
 
 // `.name`, `.0`, `.await`, `.method(...)`, `.method::<T>(...)`; the parser at the `.`.
@@ -691,14 +691,14 @@ VELK_OWN_FRAME Expr parse_cast(Parser& parser, Expr left) {
 VELK_OWN_FRAME Expr parse_binary_right(Parser& parser, Context context, Expr left,
                                        BinaryOperator op) {
   std::vector<Punct> puncts = take_puncts(parser, op.length);
-  Expr right = parse_binary(parser, context, op.precedence + 1);
+  Box<Expr> right(parse_binary(parser, context, op.precedence + 1));
   if (op.precedence == Compare) {
     // Comparisons do not chain: `a < b < c` is refused as the compiler refuses it.
     auto next = peek_binary_operator(parser.cursor());
     if (next && next->precedence == Compare)
       parser.fail("comparison operators cannot be chained");
   }
-  return {ExprBinary{Box(std::move(left)), std::move(puncts), Box(std::move(right))}};
+  return {ExprBinary{Box(std::move(left)), std::move(puncts), std::move(right)}};
 }
 
 Expr parse_binary(Parser& parser, Context context, int min_precedence) {
@@ -744,8 +744,8 @@ Expr parse_range(Parser& parser, Context context) {
 VELK_OWN_FRAME Expr parse_assign(Parser& parser, Context context, Expr left, std::size_t length) {
   std::vector<Punct> op = take_puncts(parser, length);
   Parser::DepthGuard guard(parser);
-  Expr right = parse_expr_in(parser, context.operand());
-  return {ExprAssign{Box(std::move(left)), std::move(op), Box(std::move(right))}};
+  Box<Expr> right(parse_expr_in(parser, context.operand()));
+  return {ExprAssign{Box(std::move(left)), std::move(op), std::move(right)}};
 }
 
 // Assignments are the loosest and bind to the right: `a = b = c` is `a = (b = c)`.

@@ -185,9 +185,9 @@ VELK_OWN_FRAME Type continue_trait_object(Parser& parser, TraitBound first, bool
 
 // The type in the group at the parser: `(T)`, a tuple, an array or a slice, or an invisible group.
 VELK_OWN_FRAME Type parse_invisible_group_type(Parser& inner) {
-  Type elem = parse_type(inner);
+  Box<Type> elem(parse_type(inner));
   inner.expect_end();
-  return {TypeGroup{inner.delimiters(), Box(std::move(elem))}};
+  return {TypeGroup{inner.delimiters(), std::move(elem)}};
 }
 
 // One type without a comma is a parenthesized type; anything else is a tuple.
@@ -202,14 +202,14 @@ VELK_OWN_FRAME Type parse_paren_type(Parser& inner) {
 
 // A slice, or an array `[T; N]`.
 VELK_OWN_FRAME Type parse_bracket_type(Parser& inner) {
-  Type elem = parse_type(inner);
+  Box<Type> elem(parse_type(inner));
   if (auto semi = inner.accept_punct(';')) {
-    Expr len = parse_expr(inner);
+    Box<Expr> len(parse_expr(inner));
     inner.expect_end();
-    return {TypeArray{inner.delimiters(), Box(std::move(elem)), *semi, Box(std::move(len))}};
+    return {TypeArray{inner.delimiters(), std::move(elem), *semi, std::move(len)}};
   }
   inner.expect_end();
-  return {TypeSlice{inner.delimiters(), Box(std::move(elem))}};
+  return {TypeSlice{inner.delimiters(), std::move(elem)}};
 }
 
 VELK_OWN_FRAME Type parse_group_type(Parser& parser) {
@@ -294,27 +294,10 @@ bool peek_generic_open(Parser& parser) {
 
 namespace {
 
-VELK_OWN_FRAME GenericArgument parse_generic_argument(Parser& parser) {
-  if (parser.peek_lifetime()) return {parser.expect_lifetime()};
-  if (peek_const_argument(parser)) return {Box(parse_const_argument(parser))};
-
-  // `Item = T`, `Item<'a> = T` and `Item: Bound` begin like a type; read one and look at what
-  // follows before deciding.
-  Type type = parse_type(parser);
-  auto* path_type = std::get_if<TypePath>(&type.kind);
-  const bool single_segment =
-      path_type != nullptr && !path_type->qself && !path_type->path.leading_colon &&
-      path_type->path.segments.size() == 1 &&
-      !std::holds_alternative<Box<ParenthesizedArgs>>(path_type->path.segments[0].arguments);
-  if (!single_segment) return {Box(std::move(type))};
-
-  const auto* token = parser.cursor().token();
-  const bool at_eq = is_punct(token, '=') && !is_joint_punct(token, '=');
-  const bool at_colon = is_punct(token, ':') &&
-                        !(is_joint_punct(token, ':') && is_punct(parser.cursor().peek(1), ':'));
-  if (!at_eq && !at_colon) return {Box(std::move(type))};
-
-  PathSegment& segment = path_type->path.segments.pairs()[0].value;
+// `Item = T`, `Item<'a> = T` or `Item: Bound`, whose name (and generic arguments) were read as
+// the one segment of `path`; the parser at the `=` or `:`.
+VELK_OWN_FRAME GenericArgument parse_assoc_argument(Parser& parser, TypePath& path, bool at_eq) {
+  PathSegment& segment = path.path.segments.pairs()[0].value;
   std::optional<Box<AngleBracketedArgs>> generics;
   if (auto* angle = std::get_if<Box<AngleBracketedArgs>>(&segment.arguments))
     generics = std::move(*angle);
@@ -329,6 +312,29 @@ VELK_OWN_FRAME GenericArgument parse_generic_argument(Parser& parser) {
   }
   return {AssocConstraint{std::move(segment.ident), std::move(generics), punct,
                           parse_bounds(parser, true, true)}};
+}
+
+VELK_OWN_FRAME GenericArgument parse_generic_argument(Parser& parser) {
+  if (parser.peek_lifetime()) return {parser.expect_lifetime()};
+  if (peek_const_argument(parser)) return {Box(parse_const_argument(parser))};
+
+  // `Item = T`, `Item<'a> = T` and `Item: Bound` begin like a type; read one and look at what
+  // follows before deciding. The type goes straight into its box: a second one on the stack
+  // would cost every level of `Option<Option<...>>`.
+  Box<Type> type(parse_type(parser));
+  auto* path_type = std::get_if<TypePath>(&type->kind);
+  const bool single_segment =
+      path_type != nullptr && !path_type->qself && !path_type->path.leading_colon &&
+      path_type->path.segments.size() == 1 &&
+      !std::holds_alternative<Box<ParenthesizedArgs>>(path_type->path.segments[0].arguments);
+  if (!single_segment) return {std::move(type)};
+
+  const auto* token = parser.cursor().token();
+  const bool at_eq = is_punct(token, '=') && !is_joint_punct(token, '=');
+  const bool at_colon = is_punct(token, ':') &&
+                        !(is_joint_punct(token, ':') && is_punct(parser.cursor().peek(1), ':'));
+  if (!at_eq && !at_colon) return {std::move(type)};
+  return parse_assoc_argument(parser, *path_type, at_eq);
 }
 
 } // namespace
@@ -367,11 +373,12 @@ QSelf parse_qself(Parser& parser) {
 namespace {
 
 VELK_OWN_FRAME Type parse_reference_type(Parser& parser) {
-  TypeReference reference{parser.take<Punct>(), std::nullopt, std::nullopt, Box(Type{})};
-  if (parser.cursor().lifetime()) reference.lifetime = parser.expect_lifetime();
-  reference.mutability = parser.accept_keyword("mut");
-  reference.elem = Box(parse_type(parser, false));
-  return {std::move(reference)};
+  Punct and_token = parser.take<Punct>();
+  std::optional<Lifetime> lifetime;
+  if (parser.cursor().lifetime()) lifetime = parser.expect_lifetime();
+  auto mutability = parser.accept_keyword("mut");
+  Box<Type> elem(parse_type(parser, false));
+  return {TypeReference{and_token, std::move(lifetime), std::move(mutability), std::move(elem)}};
 }
 
 VELK_OWN_FRAME Type parse_pointer_type(Parser& parser) {
