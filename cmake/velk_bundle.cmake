@@ -127,9 +127,10 @@ function(velk_bundle target)
   endforeach()
   set_property(TARGET ${target} PROPERTY SOURCES ${sources})
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
-  # To g++ a unity translation unit is a "large unit", whose growth by inlining it caps: it then
-  # leaves even string moves and string_view comparisons as calls, and a derive runs ~12% more
-  # instructions than when each file is compiled alone. Without the cap it runs as many.
+  # To g++ a unity translation unit is a "large unit", whose growth by inlining it caps at 40%:
+  # it then leaves even string moves and string_view comparisons as calls, and a derive runs
+  # 12% more instructions than with each file compiled alone. Without the cap it inlines as a
+  # file compiled alone would (and the compile takes about a quarter longer).
   target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:--param=large-unit-insns=1000000>)
   if(links)
     list(REMOVE_DUPLICATES links)
