@@ -16,6 +16,8 @@
 # group instantiates as little of it as it can.
 
 set(VELK_UNITY_GROUPS 2 CACHE STRING "Unity translation units of the bundled library (velk_bundle)")
+set(VELK_BUNDLE_GNU_OPTIONS --param=large-unit-insns=1000000 CACHE STRING
+  "Options for g++ compiling the bundle's unity translation units (see velk_bundle)")
 
 function(_velk_bundle_visit target)
   get_property(visited GLOBAL PROPERTY _VELK_BUNDLE_VISITED)
@@ -131,7 +133,7 @@ function(velk_bundle target)
   # it then leaves even string moves and string_view comparisons as calls, and a derive runs
   # 12% more instructions than with each file compiled alone. Without the cap it inlines as a
   # file compiled alone would (and the compile takes about a quarter longer).
-  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:--param=large-unit-insns=1000000>)
+  target_compile_options(${target} PRIVATE "$<$<CXX_COMPILER_ID:GNU>:${VELK_BUNDLE_GNU_OPTIONS}>")
   if(links)
     list(REMOVE_DUPLICATES links)
     target_link_libraries(${target} PUBLIC ${links})
