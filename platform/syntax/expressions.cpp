@@ -299,26 +299,30 @@ VELK_OWN_FRAME Expr parse_group_expr(Parser& parser) {
   }
 }
 
+// `name: value`, `name` or `0: value` in a struct literal.
+FieldValue parse_field_value(Parser& parser) {
+  std::vector<Attribute> attrs = parse_outer_attributes(parser);
+  TokenTree member = parser.cursor().literal() ? parser.take<TokenTree>()
+                                               : TokenTree(parser.take_any_ident());
+  FieldValue field{std::move(attrs), std::move(member), std::nullopt, std::nullopt};
+  field.colon = parser.accept_punct(':');
+  if (field.colon) field.expr = Box(parse_any_expr(parser));
+  return field;
+}
+
+// A struct literal's fields end at the `..` of its base, or at its closing brace.
+bool at_base_expression(Parser& parser) {
+  return parser.eof() || peek_range_limits(parser.cursor(), false) == 2;
+}
+
 // `{ fields, ..base }` after the path of a struct literal.
 VELK_OWN_FRAME Expr parse_struct_literal(Parser& parser, std::optional<QSelf> qself, Path path) {
   Parser inner = parser.enter_group(Delimiter::Brace);
   ExprStruct literal{std::move(qself), std::move(path), inner.delimiters(), {}, {}, std::nullopt};
-  while (!inner.eof()) {
-    if (peek_range_limits(inner.cursor(), false) == 2) {
-      literal.dot2 = take_puncts(inner, 2);
-      if (!inner.eof()) literal.rest = Box(parse_any_expr(inner));
-      break;
-    }
-    std::vector<Attribute> attrs = parse_outer_attributes(inner);
-    TokenTree member = inner.cursor().literal() ? inner.take<TokenTree>()
-                                                : TokenTree(inner.take_any_ident());
-    FieldValue field{std::move(attrs), std::move(member), std::nullopt, std::nullopt};
-    field.colon = inner.accept_punct(':');
-    if (field.colon) field.expr = Box(parse_any_expr(inner));
-    literal.fields.push_value(std::move(field));
-    auto comma = inner.accept_punct(',');
-    if (!comma) break;
-    literal.fields.push_punct(*comma);
+  parse_terminated(inner, literal.fields, separator(','), parse_field_value, at_base_expression);
+  if (literal.fields.empty_or_trailing() && !inner.eof()) {
+    literal.dot2 = take_puncts(inner, 2);
+    if (!inner.eof()) literal.rest = Box(parse_any_expr(inner));
   }
   inner.expect_end();
   return {Box(std::move(literal))};
@@ -952,21 +956,30 @@ FieldPat parse_field_pat(Parser& parser) {
   return field;
 }
 
+FieldPat parse_attributed_field_pat(Parser& parser) {
+  std::vector<Attribute> attrs = parse_outer_attributes(parser);
+  FieldPat field = parse_field_pat(parser);
+  field.attrs = std::move(attrs);
+  return field;
+}
+
+// A struct pattern's fields end at its `..`, which may bear attributes of its own, or at its
+// closing brace.
+bool at_rest_pattern(Parser& parser) {
+  if (parser.eof()) return true;
+  if (!is_punct(parser.cursor().token(), '#')) return peek_range_limits(parser.cursor(), true) == 2;
+  Parser ahead = parser.fork();
+  parse_outer_attributes(ahead);
+  return peek_range_limits(ahead.cursor(), true) == 2;
+}
+
 VELK_OWN_FRAME Pat parse_struct_pat(Parser& parser, std::optional<QSelf> qself, Path path) {
   Parser inner = parser.enter_group(Delimiter::Brace);
   PatStruct pat{std::move(qself), std::move(path), inner.delimiters(), {}, std::nullopt};
-  while (!inner.eof()) {
+  parse_terminated(inner, pat.fields, separator(','), parse_attributed_field_pat, at_rest_pattern);
+  if (pat.fields.empty_or_trailing() && !inner.eof()) {
     std::vector<Attribute> attrs = parse_outer_attributes(inner);
-    if (peek_range_limits(inner.cursor(), true) == 2) {
-      pat.rest = PatRest{std::move(attrs), take_puncts(inner, 2)};
-      break;
-    }
-    FieldPat field = parse_field_pat(inner);
-    field.attrs = std::move(attrs);
-    pat.fields.push_value(std::move(field));
-    auto comma = inner.accept_punct(',');
-    if (!comma) break;
-    pat.fields.push_punct(*comma);
+    pat.rest = PatRest{std::move(attrs), take_puncts(inner, 2)};
   }
   inner.expect_end();
   return {Box(std::move(pat))};

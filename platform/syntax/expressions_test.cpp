@@ -249,6 +249,19 @@ INSTANTIATE_TEST_SUITE_P(
         // Where a block follows, `S {` begins the block.
         Refused{"if S { a: 1 } {}", "expected one of: `::`, as, `;`", ":"}));
 
+// A struct literal's base and a struct pattern's rest follow a comma unless they stand alone:
+// without one the fields end, and the error is at the first `.`.
+TEST(RefusedExpr, ABaseOrRestWithoutACommaIsAnErrorAtItsFirstDot) {
+  for (std::string_view text : {"S { a ..b }", "match x { S { ref a .. } => 1 }"}) {
+    auto result = parse<Expr>(lex_text(text));
+    ASSERT_TRUE(std::holds_alternative<ParseError>(result)) << text;
+    const ParseError& error = std::get<ParseError>(result);
+    EXPECT_EQ(error.message(), "unexpected token") << text;
+    const auto at = static_cast<std::uint32_t>(text.find(".."));
+    EXPECT_EQ(error.span(), Span::outside(at, at + 1)) << text;
+  }
+}
+
 // `stream` with every `$` followed by brackets made the invisible group the compiler hands a
 // derive for a macro's fragment, holding what the brackets held.
 TokenStream with_fragments(TokenStream stream) {
