@@ -4,32 +4,29 @@
 // Checks: a stream lent to the parser and one given to it parse alike; an item that does not
 // parse gives compile-error tokens, one invocation per message; an item that parses prints back
 // exactly its own tokens, spans included, and expands into an implementation (a struct or an enum)
-// or a compile error (a union). With the entry points built (VELK_FUZZ_ENTRY_POINTS), both derives
-// run on the same stream, against a package directory whose manifest names no material crate, and
-// must give exactly what the parser's error or `derive_label` with the fallback path
+// or a compile error (a union). Both derives also run on the same stream through the entry
+// points, against a package directory whose manifest names no material crate, and must give
+// exactly what the parser's error or `derive_label` with the fallback path
 // `velk_material::labels::<Trait>` gives. Nothing may throw: no input of the user's makes a panic.
 
 #include "fuzz/fuzz_support.hpp"
 #include "macro_utils/src/label.hpp"
+#include "material_macros/src/lib.hpp"
 #include "platform/syntax/derive_input.hpp"
 #include "platform/syntax/path.hpp"
 #include "platform/tokens/lexer.hpp"
 
-#if VELK_FUZZ_ENTRY_POINTS
-#include "material_macros/src/lib.hpp"
-
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
-#endif
-
-#include <cstddef>
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -98,7 +95,6 @@ TokenStream expand(const syntax::DeriveInput& input, std::string_view trait_name
 
 } // namespace
 
-#if VELK_FUZZ_ENTRY_POINTS
 // The entry points read the manifest of the package that CARGO_MANIFEST_DIR names: a temporary
 // package with a plain manifest, made once per process.
 namespace {
@@ -126,7 +122,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setenv("CARGO_MANIFEST_DIR", directory, 1);
   return 0;
 }
-#endif
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -164,11 +159,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     expected_draw_function = expand(item, "DrawFunctionLabel", draw_function_label_path());
   }
 
-#if VELK_FUZZ_ENTRY_POINTS
   check(derive_shader_label(input) == expected_shader,
         "derive_shader_label differs from the parser's error or derive_label");
   check(derive_draw_function_label(input) == expected_draw_function,
         "derive_draw_function_label differs from the parser's error or derive_label");
-#endif
   return 0;
 }
