@@ -30,14 +30,16 @@ struct Failure {
   std::string message;
 };
 
+std::string describe(const Item& item);
+
+} // namespace
+
+// Outside the anonymous namespace, as Parser is, which holds one: g++ warns of a field of
+// internal linkage in a class of external linkage wherever this file is included (a unity build).
 struct KeyPart {
   std::string_view name;
   const char* at;
 };
-
-std::string describe(const Item& item);
-
-} // namespace
 
 class Parser {
 public:
