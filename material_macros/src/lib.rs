@@ -140,8 +140,34 @@ struct Sink<'a>(&'a mut Vec<u8>);
 
 impl Write for Sink<'_> {
     fn write_str(&mut self, text: &str) -> std::fmt::Result {
-        self.0.extend_from_slice(text.as_bytes());
+        put(self.0, text.as_bytes());
         Ok(())
+    }
+}
+
+extern "C" {
+    fn memcpy(
+        destination: *mut std::ffi::c_void,
+        source: *const std::ffi::c_void,
+        size: usize,
+    ) -> *mut std::ffi::c_void;
+}
+
+/// Appends bytes with one capacity check and one plain `memcpy`: unoptimised, as this crate is
+/// in a dev build, `extend_from_slice` and `copy_nonoverlapping` (with its debug checks) cost
+/// several times as much per token.
+fn put(out: &mut Vec<u8>, bytes: &[u8]) {
+    out.reserve(bytes.len());
+    let length = out.len();
+    // SAFETY: `reserve` made room for `bytes.len()` more bytes after the first `length`, and a
+    // borrowed slice never overlaps the vector's spare capacity.
+    unsafe {
+        memcpy(
+            out.as_mut_ptr().wrapping_add(length).cast(),
+            bytes.as_ptr().cast(),
+            bytes.len(),
+        );
+        out.set_len(length + bytes.len());
     }
 }
 
@@ -173,11 +199,11 @@ fn encode(out: &mut Vec<u8>, trees: &mut Vec<TokenTree>, input: TokenStream) {
                 out.push(END_OF_TEXT);
             }
             TokenTree::Punct(punct) => {
-                out.push(match punct.spacing() {
+                let spacing = match punct.spacing() {
                     Spacing::Alone => PUNCT_ALONE,
                     Spacing::Joint => PUNCT_JOINT,
-                });
-                out.push(punct.as_char() as u8);
+                };
+                put(out, &[spacing, punct.as_char() as u8]);
             }
             TokenTree::Literal(literal) => {
                 out.push(LITERAL);

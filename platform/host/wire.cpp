@@ -46,7 +46,9 @@ void put_varint(Bytes& out, std::uint64_t value) {
 }
 
 void put(Bytes& out, std::string_view text) {
-  out.insert(out.end(), text.begin(), text.end());
+  const std::size_t size = out.size();
+  out.resize(size + text.size());
+  if (!text.empty()) std::memcpy(out.data() + size, text.data(), text.size());
 }
 
 void put_ident_text(Bytes& out, const Ident& ident) {
@@ -226,6 +228,30 @@ bool glues_after(const Punct& punct, const TokenTree& next) {
   return !(punct.ch == '/' && (after->ch == '/' || after->ch == '*'));
 }
 
+// The text of a TEXT run as it grows: a token at a time, checked once per append and written in
+// place, since an answer's run is most of its bytes.
+struct RunText {
+  std::string buffer = std::string(512, '\0'); // its first `size` bytes are the run
+  std::size_t size = 0;
+
+  bool empty() const { return size == 0; }
+  std::string_view view() const { return {buffer.data(), size}; }
+  void clear() { size = 0; }
+  void erase_front(std::size_t count) {
+    std::memmove(buffer.data(), buffer.data() + count, size - count);
+    size -= count;
+  }
+  void push(char ch) {
+    if (size == buffer.size()) buffer.resize(2 * size);
+    buffer[size++] = ch;
+  }
+  void append(std::string_view text) {
+    if (text.size() > buffer.size() - size) buffer.resize(2 * (size + text.size()));
+    std::memcpy(buffer.data() + size, text.data(), text.size());
+    size += text.size();
+  }
+};
+
 // One pass over the answer, without recursion. Call-site tokens go into the open TEXT run; a
 // call-site group is first written there whole, and spelled out only when a tree inside it
 // turns out not to be text. A group with an input span is written out and, when every tree in
@@ -248,7 +274,7 @@ struct AnswerWriter {
 
   const InputTrees& input;
   Bytes out;
-  std::string run;
+  RunText run;
   bool space = false; // the next token of the run needs a space before it
   std::size_t run_tokens = 0;
   const TokenTree* lone = nullptr; // the run's last token, when an identifier or a punct
@@ -263,7 +289,7 @@ struct AnswerWriter {
       put_answer_leaf(out, *lone);
     } else {
       out.push_back(tag(Tag::Text));
-      put_sized(out, run);
+      put_sized(out, run.view());
     }
     run.clear();
     run_tokens = 0;
@@ -281,7 +307,7 @@ struct AnswerWriter {
       Frame& frame = stack[i];
       if (frame.mark > from) {
         out.push_back(tag(Tag::Text));
-        put_sized(out, std::string_view(run).substr(from, frame.mark - from));
+        put_sized(out, run.view().substr(from, frame.mark - from));
       }
       out.push_back(open_tag(frame.delimiter));
       out.push_back(0); // the call site
@@ -289,14 +315,14 @@ struct AnswerWriter {
       from = frame.mark + 1;
     }
     if (from > 0) {
-      run.erase(0, from);
+      run.erase_front(from);
       run_tokens = 0; // what is left goes as text, whatever it holds
     }
     end_run();
   }
 
   void text_token(const TokenTree* leaf) {
-    if (space) run += ' ';
+    if (space) run.push(' ');
     ++run_tokens;
     lone = leaf != nullptr && leaf->literal() == nullptr ? leaf : nullptr;
   }
@@ -360,14 +386,14 @@ struct AnswerWriter {
     }
     text_token(&tree);
     if (const Ident* ident = tree.ident()) {
-      if (ident->raw) run += "r#";
-      run += ident->text;
+      if (ident->raw) run.append("r#");
+      run.append(ident->text);
       space = true;
     } else if (const Punct* punct = tree.punct()) {
-      run += punct->ch;
+      run.push(punct->ch);
       space = punct->spacing == Spacing::Alone && punct->ch != '\'';
     } else if (const Literal* literal = tree.literal()) {
-      run += literal->text;
+      run.append(literal->text);
       space = true;
     }
     done(nullptr);
@@ -399,10 +425,10 @@ struct AnswerWriter {
       return;
     }
     text_token(nullptr);
-    const std::size_t mark = run.size();
-    run += group.delimiter == Delimiter::Parenthesis ? '('
-           : group.delimiter == Delimiter::Brace     ? '{'
-                                                     : '[';
+    const std::size_t mark = run.size;
+    run.push(group.delimiter == Delimiter::Parenthesis ? '('
+             : group.delimiter == Delimiter::Brace   ? '{'
+                                                     : '[');
     space = false;
     stack.push_back({&group.stream, 0, Kind::Text, group.delimiter, 0, 0, false, mark});
   }
@@ -412,9 +438,9 @@ struct AnswerWriter {
     stack.pop_back();
     switch (frame.kind) {
     case Kind::Text:
-      run += frame.delimiter == Delimiter::Parenthesis ? ')'
-             : frame.delimiter == Delimiter::Brace     ? '}'
-                                                       : ']';
+      run.push(frame.delimiter == Delimiter::Parenthesis ? ')'
+               : frame.delimiter == Delimiter::Brace   ? '}'
+                                                       : ']');
       space = true;
       lone = nullptr;
       return done(nullptr);
@@ -517,19 +543,20 @@ std::variant<DecodedInput, DecodeError> decode_input(std::span<const std::uint8_
         trees[group.number].end = static_cast<std::uint32_t>(reader.at);
         trees[group.number].next = number;
         TokenStream& parent = open.empty() ? decoded.stream : open.back().stream;
-        parent.push_back(Group{group.delimiter, std::move(group.stream), group.span});
+        parent.trees.emplace_back(Group{group.delimiter, std::move(group.stream), group.span});
         continue;
       }
+      // Each tree is built in place: the input's trees are most of what decoding costs.
       case Tag::Ident:
-        into.push_back(reader.ident(reader.ended(), span));
+        into.trees.emplace_back(reader.ident(reader.ended(), span));
         break;
       case Tag::Literal:
-        into.push_back(reader.literal(reader.ended(), span));
+        into.trees.emplace_back(reader.literal(reader.ended(), span));
         break;
       case Tag::PunctAlone:
       case Tag::PunctJoint:
-        into.push_back(Punct{reader.punct(),
-                             t == tag(Tag::PunctJoint) ? Spacing::Joint : Spacing::Alone, span});
+        into.trees.emplace_back(Punct{
+            reader.punct(), t == tag(Tag::PunctJoint) ? Spacing::Joint : Spacing::Alone, span});
         break;
       default:
         reader.at = begin;
@@ -546,8 +573,8 @@ std::variant<DecodedInput, DecodeError> decode_input(std::span<const std::uint8_
 
 std::vector<std::uint8_t> encode_answer(const tokens::TokenStream& answer, const InputTrees& input) {
   AnswerWriter writer{input};
-  writer.out.reserve(256);
-  writer.run.reserve(256);
+  // Room for a typical answer, so that neither buffer grows token by token.
+  writer.out.reserve(1024);
   writer.stack.reserve(16);
   writer.write(answer);
   return std::move(writer.out);
