@@ -242,14 +242,16 @@ struct RunText {
     size -= count;
   }
   void push(char ch) {
-    if (size == buffer.size()) buffer.resize(2 * size);
+    if (size == buffer.size()) grow(1);
     buffer[size++] = ch;
   }
   void append(std::string_view text) {
-    if (text.size() > buffer.size() - size) buffer.resize(2 * (size + text.size()));
+    if (text.size() > buffer.size() - size) grow(text.size());
     std::memcpy(buffer.data() + size, text.data(), text.size());
     size += text.size();
   }
+  // Out of line, so that the appends stay small enough to inline.
+  [[gnu::noinline]] void grow(std::size_t more) { buffer.resize(2 * (size + more)); }
 };
 
 // One pass over the answer, without recursion. Call-site tokens go into the open TEXT run; a
@@ -472,8 +474,26 @@ struct AnswerWriter {
         continue;
       }
       const TokenTree& tree = top.stream->trees[top.at++];
-      if (const Group* group = tree.group()) open(*group);
-      else leaf(tree);
+      // Most of an answer is call-site identifiers and lone puncts, which always go into the
+      // run as they are; leaf() decides every other leaf.
+      if (const Ident* ident = tree.ident(); ident && ident->span.kind != SpanKind::Compiler) {
+        text_token(&tree);
+        if (ident->raw) run.append("r#");
+        run.append(ident->text);
+        space = true;
+        done(nullptr);
+      } else if (const Punct* punct = tree.punct();
+                 punct && punct->span.kind != SpanKind::Compiler &&
+                 punct->spacing == Spacing::Alone && punct->ch != '\'') {
+        text_token(&tree);
+        run.push(punct->ch);
+        space = true;
+        done(nullptr);
+      } else if (const Group* group = tree.group()) {
+        open(*group);
+      } else {
+        leaf(tree);
+      }
     }
     leave_text();
     if (group_copies.empty()) return;
@@ -516,6 +536,7 @@ std::variant<DecodedInput, DecodeError> decode_input(std::span<const std::uint8_
   decoded.trees.bytes = bytes;
   std::vector<InputTrees::Entry>& trees = decoded.trees.trees;
   std::vector<OpenGroup> open;
+  open.reserve(8);
   trees.reserve(bytes.size() / 2);
   decoded.stream.trees.reserve(16);
   try {
@@ -530,6 +551,8 @@ std::variant<DecodedInput, DecodeError> decode_input(std::span<const std::uint8_
       if (is_open(t)) {
         trees.push_back({begin, 0, 0});
         open.push_back({{}, static_cast<Delimiter>(t), span, number});
+        // Room for a typical group, so that its trees are not moved as it grows.
+        open.back().stream.trees.reserve(8);
         continue;
       }
       switch (static_cast<Tag>(t)) {
