@@ -12,26 +12,24 @@ namespace velk {
 
 namespace {
 
-// A one-word path segment at the call site. The words the derives append are the same at every
-// call, so each segment is made once and copied from then on.
-syntax::PathSegment word_segment(std::string_view word) {
-  return syntax::make_segment(tokens::format_ident(word));
-}
+// The words the derives append to the crate's path are the same at every call, so each
+// identifier is made once and copied from then on; the segments are made at each call, since
+// copying a tree node would compile the copy code of the whole tree into the library.
 
 // One derive: parse the item, find the material crate, then let the generator write the
 // implementation. The crate path is resolved before the item's kind is looked at, so a union
 // costs a manifest lookup too and a broken build environment wins over its compile error.
 tokens::TokenStream derive(tokens::TokenStream input, std::string_view trait_name,
-                           const syntax::PathSegment& trait_segment) {
+                           const tokens::Ident& trait_word) {
   syntax::ParseResult<syntax::DeriveInput> parsed =
       syntax::parse<syntax::DeriveInput>(std::move(input));
   if (auto* error = std::get_if<syntax::ParseError>(&parsed)) return error->to_compile_error();
   syntax::DeriveInput item = std::get<syntax::DeriveInput>(std::move(parsed));
 
   syntax::Path trait_path = velk_material_path();
-  static const syntax::PathSegment labels = word_segment("labels");
-  syntax::append_segment(trait_path, labels);
-  syntax::append_segment(trait_path, trait_segment);
+  static const tokens::Ident labels = tokens::format_ident("labels");
+  syntax::append_segment(trait_path, syntax::make_segment(labels));
+  syntax::append_segment(trait_path, syntax::make_segment(trait_word));
   return derive_label(std::move(item), trait_name, trait_path);
 }
 
@@ -43,13 +41,13 @@ syntax::Path velk_material_path() {
 }
 
 tokens::TokenStream derive_shader_label(tokens::TokenStream input) {
-  static const syntax::PathSegment segment = word_segment("ShaderLabel");
-  return derive(std::move(input), "ShaderLabel", segment);
+  static const tokens::Ident word = tokens::format_ident("ShaderLabel");
+  return derive(std::move(input), "ShaderLabel", word);
 }
 
 tokens::TokenStream derive_draw_function_label(tokens::TokenStream input) {
-  static const syntax::PathSegment segment = word_segment("DrawFunctionLabel");
-  return derive(std::move(input), "DrawFunctionLabel", segment);
+  static const tokens::Ident word = tokens::format_ident("DrawFunctionLabel");
+  return derive(std::move(input), "DrawFunctionLabel", word);
 }
 
 } // namespace velk

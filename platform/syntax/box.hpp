@@ -5,22 +5,24 @@
 namespace velk::syntax {
 
 // An owning, copyable pointer to a tree node, for the places where the grammar is recursive (a
-// type holds paths whose arguments hold types). The copy and destroy operations are captured
-// when the box is made, where T is complete, so a header can hold a Box<T> of a type it only
-// declares: destroying or copying a Path never needs the definition of the type nodes.
+// type holds paths whose arguments hold types). The destroy operation is captured when the box is
+// made, where T is complete, so a header can hold a Box<T> of a type it only declares: destroying
+// a Path never needs the definition of the type nodes. Copying does need it, where the copy is
+// made; capturing the copy too would compile the copy of every boxed node into every file that
+// builds one, although only tests copy trees.
 template <class T>
 class Box {
 public:
-  explicit Box(T value) : ptr_(new T(std::move(value))), ops_(&ops_for) {}
-  Box(const Box& other) : ptr_(other.ops_->copy(other.ptr_)), ops_(other.ops_) {}
-  Box(Box&& other) noexcept : ptr_(std::exchange(other.ptr_, nullptr)), ops_(other.ops_) {}
+  explicit Box(T value) : ptr_(new T(std::move(value))), destroy_(&destroy) {}
+  Box(const Box& other) : ptr_(new T(*other.ptr_)), destroy_(other.destroy_) {}
+  Box(Box&& other) noexcept : ptr_(std::exchange(other.ptr_, nullptr)), destroy_(other.destroy_) {}
   Box& operator=(Box other) noexcept {
     std::swap(ptr_, other.ptr_);
-    std::swap(ops_, other.ops_);
+    std::swap(destroy_, other.destroy_);
     return *this;
   }
   ~Box() {
-    if (ptr_ != nullptr) ops_->destroy(ptr_);
+    if (ptr_ != nullptr) destroy_(ptr_);
   }
 
   T& operator*() { return *ptr_; }
@@ -29,17 +31,10 @@ public:
   const T* operator->() const { return ptr_; }
 
 private:
-  struct Ops {
-    T* (*copy)(const T*);
-    void (*destroy)(T*);
-  };
-  static constexpr Ops ops_for{
-      .copy = [](const T* value) { return new T(*value); },
-      .destroy = [](T* value) { delete value; },
-  };
+  static void destroy(T* value) { delete value; }
 
   T* ptr_;
-  const Ops* ops_;
+  void (*destroy_)(T*);
 };
 
 } // namespace velk::syntax

@@ -142,7 +142,6 @@ void to_tokens(const DeriveInput& input, TokenStream& out) {
 }
 
 DeriveInput::DeriveInput() = default;
-DeriveInput::DeriveInput(const DeriveInput& other) = default;
 
 Span span_of(const DeriveInput& input) {
   Span first = !input.attrs.empty() ? input.attrs.front().pound.span

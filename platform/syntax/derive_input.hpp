@@ -60,9 +60,9 @@ struct DataUnion {
 
 // The item a derive is given: a struct, an enum or a union.
 //
-// The default and copy constructors are defined in derive_input.cpp, so that a file that holds
-// an item (a derive) does not instantiate those of every node below it. The other members are
-// defined where they are used (see Type).
+// The default constructor is defined in derive_input.cpp, so that a file that holds an item (a
+// derive) does not instantiate those of every node below it. The other members are defined where
+// they are used (see Type).
 struct DeriveInput {
   std::vector<Attribute> attrs;
   Visibility vis;
@@ -71,7 +71,7 @@ struct DeriveInput {
   std::variant<DataStruct, DataEnum, DataUnion> data;
 
   DeriveInput();
-  DeriveInput(const DeriveInput& other);
+  DeriveInput(const DeriveInput& other) = default;
   DeriveInput(DeriveInput&& other) noexcept = default;
   DeriveInput& operator=(const DeriveInput& other) = default;
   DeriveInput& operator=(DeriveInput&& other) noexcept = default;

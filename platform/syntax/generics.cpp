@@ -96,9 +96,6 @@ SplitGenerics split_for_impl(const Generics& generics) {
           generics.where_clause ? &*generics.where_clause : nullptr};
 }
 
-GenericParam::GenericParam(const GenericParam& other) = default;
-WherePredicate::WherePredicate(const WherePredicate& other) = default;
-
 WhereClause& make_where_clause(Generics& generics) {
   if (!generics.where_clause) generics.where_clause.emplace();
   return *generics.where_clause;

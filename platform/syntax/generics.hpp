@@ -33,7 +33,7 @@ struct ConstParam {
   std::optional<Expr> default_value;
 };
 
-// Its copy constructor is defined in generics.cpp, as WherePredicate's is.
+// Its special members are Type's (see there).
 struct GenericParam {
   using Kind = std::variant<LifetimeParam, TypeParam, ConstParam>;
   Kind kind;
@@ -42,7 +42,7 @@ struct GenericParam {
   template <class Alternative>
   requires std::constructible_from<Kind, Alternative&&> GenericParam(Alternative&& alternative)
       : kind(std::forward<Alternative>(alternative)) {}
-  GenericParam(const GenericParam& other);
+  GenericParam(const GenericParam& other) = default;
   GenericParam(GenericParam&& other) noexcept = default;
   GenericParam& operator=(const GenericParam& other) = default;
   GenericParam& operator=(GenericParam&& other) noexcept = default;
@@ -64,9 +64,7 @@ struct PredicateType {
   Bounds bounds;
 };
 
-// The copy constructor is defined in generics.cpp: a file that copies a predicate (a derive
-// adding its bound) calls it instead of instantiating the copies of the types and bounds below.
-// The other members are defined where they are used (see Type).
+// Its special members are Type's (see there).
 struct WherePredicate {
   using Kind = std::variant<PredicateLifetime, PredicateType>;
   Kind kind;
@@ -74,7 +72,7 @@ struct WherePredicate {
   template <class Alternative>
   requires std::constructible_from<Kind, Alternative&&> WherePredicate(Alternative&& alternative)
       : kind(std::forward<Alternative>(alternative)) {}
-  WherePredicate(const WherePredicate& other);
+  WherePredicate(const WherePredicate& other) = default;
   WherePredicate(WherePredicate&& other) noexcept = default;
   WherePredicate& operator=(const WherePredicate& other) = default;
   WherePredicate& operator=(WherePredicate&& other) noexcept = default;

@@ -246,9 +246,6 @@ VELK_OWN_FRAME Type parse_path_type(Parser& parser, bool allow_plus) {
 
 } // namespace
 
-Type::Type(const Type& other) = default;
-GenericArgument::GenericArgument(const GenericArgument& other) = default;
-
 void to_tokens(const Type& type, TokenStream& out) {
   std::visit([&out](const auto& kind) { emit_type(out, kind); }, type.kind);
 }

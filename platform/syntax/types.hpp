@@ -39,7 +39,7 @@ struct AssocConstraint {
   Bounds bounds;
 };
 
-// Its copy constructor is defined in types.cpp, as Type's is.
+// Its special members are Type's (see there).
 struct GenericArgument {
   using Kind = std::variant<Lifetime, Box<Type>, Box<Expr>, AssocItem, AssocConstraint>;
   Kind kind;
@@ -48,7 +48,7 @@ struct GenericArgument {
   template <class Alternative>
   requires std::constructible_from<Kind, Alternative&&> GenericArgument(Alternative&& alternative)
       : kind(std::forward<Alternative>(alternative)) {}
-  GenericArgument(const GenericArgument& other);
+  GenericArgument(const GenericArgument& other) = default;
   GenericArgument(GenericArgument&& other) noexcept = default;
   GenericArgument& operator=(const GenericArgument& other) = default;
   GenericArgument& operator=(GenericArgument&& other) noexcept = default;
@@ -168,9 +168,9 @@ struct TypeMacro {
   Macro mac;
 };
 
-// The copy constructor is defined in types.cpp, once, rather than in every file that boxes or
-// copies a type. The other members are defined where they are used: moving and destroying are on
-// the path of every parse, and a copy assignment, which no one makes, costs nothing unused.
+// The special members are defined where they are used, and only there: moving and destroying
+// are on the path of every parse, while only tests copy a tree. A copy defined out of line would
+// be compiled into the library, with the whole tree's copy code below it, whether used or not.
 struct Type {
   using Kind = std::variant<TypePath, TypeReference, TypePtr, TypeSlice, TypeArray, TypeTuple,
                             TypeParen, TypeGroup, TypeBareFn, TypeImplTrait, TypeTraitObject,
@@ -181,7 +181,7 @@ struct Type {
   template <class Alternative>
   requires std::constructible_from<Kind, Alternative&&> Type(Alternative&& alternative)
       : kind(std::forward<Alternative>(alternative)) {}
-  Type(const Type& other);
+  Type(const Type& other) = default;
   Type(Type&& other) noexcept = default;
   Type& operator=(const Type& other) = default;
   Type& operator=(Type&& other) noexcept = default;
