@@ -20,35 +20,11 @@ namespace velk::syntax {
 namespace {
 
 using testing::lex_text;
-using testing::shape_text;
-using testing::token_text;
+using testing::expect_shape;
+using testing::ShapeCase;
 using tokens::Delimiter;
 using tokens::Span;
 using tokens::TokenStream;
-
-struct ShapeCase {
-  std::string_view text;
-  std::string_view shape;
-};
-
-void PrintTo(const ShapeCase& shape_case, std::ostream* out) {
-  *out << shape_case.text;
-}
-
-// Parses `text` as a Node, checks that it prints back its own tokens, spans included, and that
-// its shape is `expected`.
-template <class Node>
-void expect_shape(const ShapeCase& expected) {
-  const TokenStream tokens = lex_text(expected.text);
-  auto result = parse<Node>(tokens);
-  ASSERT_TRUE(std::holds_alternative<Node>(result))
-      << expected.text << ": " << std::get<ParseError>(result).message();
-  const Node& node = std::get<Node>(result);
-  TokenStream printed;
-  to_tokens(node, printed);
-  EXPECT_EQ(printed, tokens) << expected.text << "\nprinted: " << testing::dump(printed);
-  EXPECT_EQ(shape_text(node), token_text(expected.shape)) << expected.text;
-}
 
 class ExprShape : public ::testing::TestWithParam<ShapeCase> {};
 

@@ -16,6 +16,7 @@
 //   EXPECT_EQ(shape_text(type), token_text("&'a (dyn A)"));
 
 #include "platform/syntax/bounds.hpp"
+#include "platform/syntax/cursor.hpp"
 #include "platform/syntax/expressions.hpp"
 #include "platform/syntax/generics.hpp"
 #include "platform/syntax/print.hpp"
@@ -23,7 +24,9 @@
 #include "platform/syntax/types.hpp"
 
 #include <string>
+#include <ostream>
 #include <string_view>
+#include <variant>
 
 namespace velk::syntax::testing {
 
@@ -570,6 +573,31 @@ inline std::string token_text(std::string_view text) {
   tokens::TokenStream stream = lex_text(text);
   normalize(stream);
   return dump(stream);
+}
+
+// A text and its expected shape, for a table of cases.
+struct ShapeCase {
+  std::string_view text;
+  std::string_view shape;
+};
+
+inline void PrintTo(const ShapeCase& shape_case, std::ostream* out) {
+  *out << shape_case.text;
+}
+
+// Parses `text` as a Node, checks that it prints back its own tokens, spans included, and that
+// its shape is `expected`.
+template <class Node>
+void expect_shape(const ShapeCase& expected) {
+  const tokens::TokenStream tokens = lex_text(expected.text);
+  auto result = parse<Node>(tokens);
+  ASSERT_TRUE(std::holds_alternative<Node>(result))
+      << expected.text << ": " << std::get<ParseError>(result).message();
+  const Node& node = std::get<Node>(result);
+  tokens::TokenStream printed;
+  to_tokens(node, printed);
+  EXPECT_EQ(printed, tokens) << expected.text << "\nprinted: " << dump(printed);
+  EXPECT_EQ(shape_text(node), token_text(expected.shape)) << expected.text;
 }
 
 } // namespace velk::syntax::testing

@@ -12,26 +12,9 @@
 namespace velk::syntax {
 namespace {
 
+using testing::expect_shape;
 using testing::lex_text;
-using testing::shape_text;
-using testing::token_text;
-
-struct ShapeCase {
-  std::string_view text;
-  std::string_view shape;
-};
-
-void PrintTo(const ShapeCase& shape_case, std::ostream* out) {
-  *out << shape_case.text;
-}
-
-template <class Node>
-void expect_shape(const ShapeCase& expected) {
-  auto result = parse<Node>(lex_text(expected.text));
-  ASSERT_TRUE(std::holds_alternative<Node>(result))
-      << expected.text << ": " << std::get<ParseError>(result).message();
-  EXPECT_EQ(shape_text(std::get<Node>(result)), token_text(expected.shape)) << expected.text;
-}
+using testing::ShapeCase;
 
 class TypeShape : public ::testing::TestWithParam<ShapeCase> {};
 
