@@ -2,6 +2,7 @@
 // attributed fields, with the spans a compilation gives, parsed from a stream given away as the
 // derive entry points give theirs.
 
+#include "bench/typical_item.hpp"
 #include "macro_utils/src/label.hpp"
 #include "platform/syntax/derive_input.hpp"
 #include "platform/tokens/lexer.hpp"
@@ -14,21 +15,6 @@ namespace {
 
 using namespace velk;
 
-constexpr std::string_view typical_item = R"(
-/// A label for the main pass.
-#[derive(Clone, PartialEq, Eq, Hash, Debug)]
-pub struct MainPassLabel<'a, T: Clone + 'a, const N: usize = 4>
-where
-    T: core::fmt::Debug + Send,
-{
-    /// The pass's name.
-    #[doc(hidden)]
-    pub name: &'a str,
-    #[allow(dead_code)]
-    items: [Option<T>; N],
-    pub(crate) order: u32,
-}
-)";
 
 tokens::TokenStream lex_or_throw(std::string_view text, tokens::SpanMode spans) {
   auto result = tokens::lex(text, {.spans = spans});

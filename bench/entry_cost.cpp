@@ -5,6 +5,7 @@
 //
 //   entry_cost [CALLS]   default 2000
 
+#include "bench/typical_item.hpp"
 #include "material_macros/src/lib.hpp"
 #include "platform/tokens/lexer.hpp"
 
@@ -21,22 +22,6 @@ namespace {
 
 using namespace velk;
 
-// The item of derive_bench: generics of each kind, a where clause, attributed fields.
-constexpr std::string_view typical_item = R"(
-/// A label for the main pass.
-#[derive(Clone, PartialEq, Eq, Hash, Debug)]
-pub struct MainPassLabel<'a, T: Clone + 'a, const N: usize = 4>
-where
-    T: core::fmt::Debug + Send,
-{
-    /// The pass's name.
-    #[doc(hidden)]
-    pub name: &'a str,
-    #[allow(dead_code)]
-    items: [Option<T>; N],
-    pub(crate) order: u32,
-}
-)";
 
 // Out of line, so that callgrind can count it by name; the answer dies inside, as the host
 // layer drops it after encoding.
