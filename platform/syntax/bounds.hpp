@@ -1,10 +1,10 @@
 #pragma once
 
 #include "platform/syntax/attributes.hpp"
+#include "platform/syntax/one_of.hpp"
 #include "platform/syntax/path.hpp"
 
 #include <optional>
-#include <variant>
 #include <vector>
 
 namespace velk::syntax {
@@ -38,12 +38,12 @@ struct TraitBound {
 struct PreciseCapture {
   tokens::Ident use_token;
   tokens::Punct lt;
-  Punctuated<std::variant<Lifetime, tokens::Ident>, tokens::Punct> params;
+  Punctuated<OneOf<Lifetime, tokens::Ident>, tokens::Punct> params;
   tokens::Punct gt;
 };
 
 struct TypeParamBound {
-  std::variant<TraitBound, Lifetime, PreciseCapture> kind;
+  OneOf<TraitBound, Lifetime, PreciseCapture> kind;
 };
 
 using Bounds = Punctuated<TypeParamBound, tokens::Punct>;

@@ -53,8 +53,8 @@ TEST(Parser, AForkOfAConsumingParserLeavesEveryTokenWhole) {
     EXPECT_EQ(taken.block_size, by_fork.block_size);
     return taken;
   });
-  ASSERT_TRUE(std::holds_alternative<Taken>(result)) << std::get<ParseError>(result).message();
-  const Taken& taken = std::get<Taken>(result);
+  ASSERT_TRUE(holds_alternative<Taken>(result)) << get<ParseError>(result).message();
+  const Taken& taken = get<Taken>(result);
   EXPECT_EQ(taken.attribute, "attr ( x )");
   EXPECT_EQ(taken.name, "name");
   EXPECT_EQ(taken.literal, "\"text\"");
@@ -85,8 +85,8 @@ TEST(Parser, CommittingAForkKeepsItsPositionAndTheParsersOwnUseOfItsStream) {
     std::string rest = parser.expect_ident().text;
     return rest + parser.expect_ident().text;
   });
-  ASSERT_TRUE(std::holds_alternative<std::string>(result));
-  EXPECT_EQ(std::get<std::string>(result), "bc");
+  ASSERT_TRUE(holds_alternative<std::string>(result));
+  EXPECT_EQ(get<std::string>(result), "bc");
 }
 
 // Entering a group steps past it and answers its delimiters; a group of another kind is an
@@ -109,9 +109,9 @@ TEST(Parser, EnteringAGroupStepsPastItWithItsDelimiters) {
     inner.expect_end();
     return name + parser.expect_ident().text;
   });
-  ASSERT_TRUE(std::holds_alternative<std::string>(result))
-      << std::get<ParseError>(result).message();
-  EXPECT_EQ(std::get<std::string>(result), "ab");
+  ASSERT_TRUE(holds_alternative<std::string>(result))
+      << get<ParseError>(result).message();
+  EXPECT_EQ(get<std::string>(result), "ab");
 }
 
 // The groups of a consumed stream are consumed too; a borrowed stream is left as it was.
@@ -123,14 +123,14 @@ TEST(Parser, NestedParsersShareTheirParentsUseOfTheStream) {
     return inner.stream_use();
   };
   auto consumed = parse_all<StreamUse>(lex_text("(a)"), nested_use);
-  ASSERT_TRUE(std::holds_alternative<StreamUse>(consumed));
-  EXPECT_EQ(std::get<StreamUse>(consumed), StreamUse::Consume);
+  ASSERT_TRUE(holds_alternative<StreamUse>(consumed));
+  EXPECT_EQ(get<StreamUse>(consumed), StreamUse::Consume);
 
   const TokenStream borrowed_stream = lex_text("(a)");
   const TokenStream before = borrowed_stream;
   auto borrowed = parse_all<StreamUse>(borrowed_stream, nested_use);
-  ASSERT_TRUE(std::holds_alternative<StreamUse>(borrowed));
-  EXPECT_EQ(std::get<StreamUse>(borrowed), StreamUse::Borrow);
+  ASSERT_TRUE(holds_alternative<StreamUse>(borrowed));
+  EXPECT_EQ(get<StreamUse>(borrowed), StreamUse::Borrow);
   EXPECT_EQ(borrowed_stream, before);
 }
 

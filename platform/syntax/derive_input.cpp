@@ -92,19 +92,19 @@ void emit_own_where(TokenStream& out, const Generics& generics) {
 }
 
 Span last_span(const DeriveInput& input) {
-  if (const auto* data = std::get_if<DataStruct>(&input.data)) {
+  if (const auto* data = get_if<DataStruct>(&input.data)) {
     if (data->semi) return data->semi->span;
-    if (const auto* named = std::get_if<FieldsNamed>(&data->fields.kind)) return named->brace.span;
+    if (const auto* named = get_if<FieldsNamed>(&data->fields.kind)) return named->brace.span;
   }
-  if (const auto* data = std::get_if<DataEnum>(&input.data)) return data->brace.span;
-  if (const auto* data = std::get_if<DataUnion>(&input.data)) return data->fields.brace.span;
+  if (const auto* data = get_if<DataEnum>(&input.data)) return data->brace.span;
+  if (const auto* data = get_if<DataUnion>(&input.data)) return data->fields.brace.span;
   return input.ident.span;
 }
 
 const tokens::Ident& keyword_of(const DeriveInput& input) {
-  if (const auto* data = std::get_if<DataStruct>(&input.data)) return data->struct_token;
-  if (const auto* data = std::get_if<DataEnum>(&input.data)) return data->enum_token;
-  return std::get<DataUnion>(input.data).union_token;
+  if (const auto* data = get_if<DataStruct>(&input.data)) return data->struct_token;
+  if (const auto* data = get_if<DataEnum>(&input.data)) return data->enum_token;
+  return get<DataUnion>(input.data).union_token;
 }
 
 } // namespace
@@ -114,7 +114,7 @@ void to_tokens(const Field& field, TokenStream& out) {
 }
 
 void to_tokens(const Fields& fields, TokenStream& out) {
-  std::visit([&out](const auto& kind) { emit_fields(out, kind); }, fields.kind);
+  visit([&out](const auto& kind) { emit_fields(out, kind); }, fields.kind);
 }
 
 void to_tokens(const Variant& variant, TokenStream& out) {
@@ -123,8 +123,8 @@ void to_tokens(const Variant& variant, TokenStream& out) {
 
 void to_tokens(const DeriveInput& input, TokenStream& out) {
   emit_all(out, input.attrs, input.vis, keyword_of(input), input.ident, input.generics);
-  if (const auto* data = std::get_if<DataStruct>(&input.data)) {
-    if (std::holds_alternative<FieldsUnnamed>(data->fields.kind)) {
+  if (const auto* data = get_if<DataStruct>(&input.data)) {
+    if (holds_alternative<FieldsUnnamed>(data->fields.kind)) {
       emit_all(out, data->fields);
       emit_own_where(out, input.generics);
     } else {
@@ -132,12 +132,12 @@ void to_tokens(const DeriveInput& input, TokenStream& out) {
       emit(out, data->fields);
     }
     emit(out, data->semi);
-  } else if (const auto* data = std::get_if<DataEnum>(&input.data)) {
+  } else if (const auto* data = get_if<DataEnum>(&input.data)) {
     emit_own_where(out, input.generics);
     emit_group(out, data->brace, [&](TokenStream& inner) { emit(inner, data->variants); });
   } else {
     emit_own_where(out, input.generics);
-    emit_fields(out, std::get<DataUnion>(input.data).fields);
+    emit_fields(out, get<DataUnion>(input.data).fields);
   }
 }
 

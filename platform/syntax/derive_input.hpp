@@ -3,10 +3,10 @@
 #include "platform/syntax/attributes.hpp"
 #include "platform/syntax/expressions.hpp"
 #include "platform/syntax/generics.hpp"
+#include "platform/syntax/one_of.hpp"
 #include "platform/syntax/types.hpp"
 
 #include <optional>
-#include <variant>
 #include <vector>
 
 namespace velk::syntax {
@@ -32,7 +32,7 @@ struct FieldsUnnamed {
 struct FieldsUnit {};
 
 struct Fields {
-  std::variant<FieldsUnit, FieldsNamed, FieldsUnnamed> kind;
+  OneOf<FieldsUnit, FieldsNamed, FieldsUnnamed> kind;
 };
 
 struct Variant {
@@ -68,7 +68,7 @@ struct DeriveInput {
   Visibility vis;
   tokens::Ident ident;
   Generics generics;
-  std::variant<DataStruct, DataEnum, DataUnion> data;
+  OneOf<DataStruct, DataEnum, DataUnion> data;
 
   DeriveInput();
   DeriveInput(const DeriveInput& other) = default;
@@ -77,7 +77,7 @@ struct DeriveInput {
   DeriveInput& operator=(DeriveInput&& other) noexcept = default;
   ~DeriveInput() = default;
 
-  bool is_union() const { return std::holds_alternative<DataUnion>(data); }
+  bool is_union() const { return holds_alternative<DataUnion>(data); }
 };
 
 // The span of the whole item: its first token's (the `#` of its first attribute, else its

@@ -72,12 +72,12 @@ class ValidItem : public ::testing::TestWithParam<std::string_view> {};
 TEST_P(ValidItem, ParsesAndPrintsItsOwnTokens) {
   TokenStream input = lex_text(GetParam());
   auto result = parse<DeriveInput>(input);
-  ASSERT_TRUE(std::holds_alternative<DeriveInput>(result))
+  ASSERT_TRUE(holds_alternative<DeriveInput>(result))
       << GetParam() << "\n"
-      << std::get<ParseError>(result).message() << " at "
-      << std::get<ParseError>(result).span().begin;
+      << get<ParseError>(result).message() << " at "
+      << get<ParseError>(result).span().begin;
   TokenStream printed;
-  to_tokens(std::get<DeriveInput>(result), printed);
+  to_tokens(get<DeriveInput>(result), printed);
   EXPECT_EQ(printed, input) << "printed: " << dump(printed) << "\n  input: " << dump(input);
 }
 
@@ -87,11 +87,11 @@ TEST_P(ValidItem, ParsesTheSameFromAStreamGivenAway) {
   const TokenStream input = lex_text(GetParam());
   TokenStream given = input;
   auto result = parse<DeriveInput>(std::move(given));
-  ASSERT_TRUE(std::holds_alternative<DeriveInput>(result))
+  ASSERT_TRUE(holds_alternative<DeriveInput>(result))
       << GetParam() << "\n"
-      << std::get<ParseError>(result).message();
+      << get<ParseError>(result).message();
   TokenStream printed;
-  to_tokens(std::get<DeriveInput>(result), printed);
+  to_tokens(get<DeriveInput>(result), printed);
   EXPECT_EQ(printed, input) << "printed: " << dump(printed) << "\n  input: " << dump(input);
 }
 
@@ -110,8 +110,8 @@ class MalformedItem : public ::testing::TestWithParam<Malformed> {};
 TEST_P(MalformedItem, IsAParseErrorAtTheOffendingToken) {
   const Malformed& item = GetParam();
   auto result = parse<DeriveInput>(lex_text(item.text));
-  ASSERT_TRUE(std::holds_alternative<ParseError>(result)) << item.text;
-  const ParseError& error = std::get<ParseError>(result);
+  ASSERT_TRUE(holds_alternative<ParseError>(result)) << item.text;
+  const ParseError& error = get<ParseError>(result);
   if (item.at.empty()) {
     EXPECT_TRUE(error.span().is_call_site()) << item.text << ": " << error.message();
     EXPECT_EQ(error.message().rfind("unexpected end of input", 0), 0u) << error.message();
@@ -131,10 +131,10 @@ TEST_P(MalformedItem, IsTheSameErrorFromAStreamGivenAway) {
   auto borrowed = parse<DeriveInput>(input);
   TokenStream given = input;
   auto consumed = parse<DeriveInput>(std::move(given));
-  ASSERT_TRUE(std::holds_alternative<ParseError>(borrowed)) << GetParam().text;
-  ASSERT_TRUE(std::holds_alternative<ParseError>(consumed)) << GetParam().text;
-  EXPECT_EQ(std::get<ParseError>(consumed).message(), std::get<ParseError>(borrowed).message());
-  EXPECT_EQ(std::get<ParseError>(consumed).span(), std::get<ParseError>(borrowed).span());
+  ASSERT_TRUE(holds_alternative<ParseError>(borrowed)) << GetParam().text;
+  ASSERT_TRUE(holds_alternative<ParseError>(consumed)) << GetParam().text;
+  EXPECT_EQ(get<ParseError>(consumed).message(), get<ParseError>(borrowed).message());
+  EXPECT_EQ(get<ParseError>(consumed).span(), get<ParseError>(borrowed).span());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -159,8 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ParseError, NamesWhatWasExpected) {
   auto result = parse<DeriveInput>(lex_text("pub fn f() {}"));
-  ASSERT_TRUE(std::holds_alternative<ParseError>(result));
-  EXPECT_EQ(std::get<ParseError>(result).message(), "expected one of: struct, enum, union");
+  ASSERT_TRUE(holds_alternative<ParseError>(result));
+  EXPECT_EQ(get<ParseError>(result).message(), "expected one of: struct, enum, union");
 }
 
 // Where a token fits none of the alternatives the grammar tried there, the message names each
@@ -181,8 +181,8 @@ TEST(ParseError, NamesEveryAlternativeTriedAtTheToken) {
            Case{"struct S<T x>;", "expected one of: `:`, `=`, `,`, `>`"},
        }) {
     auto result = parse<DeriveInput>(lex_text(item.item));
-    ASSERT_TRUE(std::holds_alternative<ParseError>(result)) << item.item;
-    EXPECT_EQ(std::get<ParseError>(result).message(), item.message) << item.item;
+    ASSERT_TRUE(holds_alternative<ParseError>(result)) << item.item;
+    EXPECT_EQ(get<ParseError>(result).message(), item.message) << item.item;
   }
 }
 
@@ -193,7 +193,7 @@ TEST(ParseError, NestingBeyondTheLimitIsAnErrorNotACrash) {
   for (unsigned i = 0; i < over; ++i)
     deep += "&";
   deep += "u8 }";
-  EXPECT_TRUE(std::holds_alternative<ParseError>(parse<DeriveInput>(lex_text(deep))));
+  EXPECT_TRUE(holds_alternative<ParseError>(parse<DeriveInput>(lex_text(deep))));
 
   // Deeper than the lexer reads: the groups are made one by one.
   TokenStream fields = testing::splice(
@@ -202,13 +202,13 @@ TEST(ParseError, NestingBeyondTheLimitIsAnErrorNotACrash) {
   TokenStream groups = testing::splice(
       lex_text("struct S"),
       testing::nest_in_groups(std::move(fields), tokens::Delimiter::Brace, 1), {});
-  EXPECT_TRUE(std::holds_alternative<ParseError>(parse<DeriveInput>(groups)));
+  EXPECT_TRUE(holds_alternative<ParseError>(parse<DeriveInput>(groups)));
 
   std::string shallow = "struct S { a: ";
   for (unsigned i = 0; i < Parser::max_depth; ++i)
     shallow += "&";
   shallow += "u8 }";
-  EXPECT_TRUE(std::holds_alternative<DeriveInput>(parse<DeriveInput>(lex_text(shallow))));
+  EXPECT_TRUE(holds_alternative<DeriveInput>(parse<DeriveInput>(lex_text(shallow))));
 }
 
 TEST(ParseError, CompileErrorPutsEveryTokenAtTheMessageSpan) {
@@ -241,15 +241,15 @@ TEST(DeriveInput, AcceptsInvisibleGroupsWhereATypeOrAnExpressionStands) {
   input.trees.insert(input.trees.begin(), none_group("pub(crate)"));
   input.push_back(tokens::Group{tokens::Delimiter::Brace, std::move(fields), {}});
   auto result = parse<DeriveInput>(input);
-  ASSERT_TRUE(std::holds_alternative<DeriveInput>(result))
-      << std::get<ParseError>(result).message();
+  ASSERT_TRUE(holds_alternative<DeriveInput>(result))
+      << get<ParseError>(result).message();
   TokenStream printed;
-  to_tokens(std::get<DeriveInput>(result), printed);
+  to_tokens(get<DeriveInput>(result), printed);
   EXPECT_EQ(printed, input);
 
   TokenStream discriminant = lex_text("enum E { A = }");
   discriminant.trees.back().group()->stream.trees.push_back(none_group("1 + 2"));
-  EXPECT_TRUE(std::holds_alternative<DeriveInput>(parse<DeriveInput>(discriminant)));
+  EXPECT_TRUE(holds_alternative<DeriveInput>(parse<DeriveInput>(discriminant)));
 }
 
 // `stream` with every identifier `LT` made the invisible group the compiler hands a derive for a
@@ -281,22 +281,22 @@ TEST(DeriveInput, AcceptsLifetimeAndBoundFragmentsInInvisibleGroups) {
        }) {
     const TokenStream input = with_fragments(lex_text(text));
     auto result = parse<DeriveInput>(input);
-    ASSERT_TRUE(std::holds_alternative<DeriveInput>(result))
-        << text << ": " << std::get<ParseError>(result).message();
+    ASSERT_TRUE(holds_alternative<DeriveInput>(result))
+        << text << ": " << get<ParseError>(result).message();
     TokenStream printed;
-    to_tokens(std::get<DeriveInput>(result), printed);
+    to_tokens(get<DeriveInput>(result), printed);
     EXPECT_EQ(printed, input) << text << "\nprinted: " << dump(printed);
     // A stream given away yields the same tree.
     auto consumed = parse<DeriveInput>(TokenStream(input));
-    ASSERT_TRUE(std::holds_alternative<DeriveInput>(consumed)) << text;
+    ASSERT_TRUE(holds_alternative<DeriveInput>(consumed)) << text;
     TokenStream printed_consumed;
-    to_tokens(std::get<DeriveInput>(consumed), printed_consumed);
+    to_tokens(get<DeriveInput>(consumed), printed_consumed);
     EXPECT_EQ(printed_consumed, input) << text;
   }
 }
 
 TEST(DeriveInput, ALifetimeFragmentNamesItsLifetimeInTheImplementationHeader) {
-  auto input = std::get<DeriveInput>(
+  auto input = get<DeriveInput>(
       parse<DeriveInput>(with_fragments(lex_text("struct S<LT: 'static, T: BOUND>(&LT T);"))));
   const SplitGenerics split = split_for_impl(input.generics);
   TokenStream impl_generics;
@@ -312,7 +312,7 @@ TEST(DeriveInput, ALifetimeFragmentNamesItsLifetimeInTheImplementationHeader) {
 // split's where clause view is that clause.
 TEST(Generics, MakeWhereClauseAnswersTheItemsOwnClauseCreatingItWhenAbsent) {
   const WherePredicate predicate =
-      std::get<WherePredicate>(parse<WherePredicate>(lex_text("T: Copy")));
+      get<WherePredicate>(parse<WherePredicate>(lex_text("T: Copy")));
   struct Case {
     std::string_view item;
     std::string_view where_clause;
@@ -321,7 +321,7 @@ TEST(Generics, MakeWhereClauseAnswersTheItemsOwnClauseCreatingItWhenAbsent) {
                            Case{"struct S<T>(T) where T: Clone;", "where T : Clone , T : Copy"},
                            Case{"struct S<T>(T) where T: Clone,;", "where T : Clone ,T : Copy"},
                            Case{"struct S<T>(T) where;", "where T : Copy"}}) {
-    auto input = std::get<DeriveInput>(parse<DeriveInput>(lex_text(item.item)));
+    auto input = get<DeriveInput>(parse<DeriveInput>(lex_text(item.item)));
     const Span item_where = input.generics.where_clause
                                 ? input.generics.where_clause->where_token.span
                                 : Span::call_site();
@@ -345,7 +345,7 @@ TEST(DeriveInput, RejectsAnInvisibleGroupThatIsMoreThanALifetime) {
     auto& params = input.trees;
     params.insert(params.begin() + 3,
                   tokens::TokenTree(tokens::Group{tokens::Delimiter::None, lex_text(inside), {}}));
-    EXPECT_TRUE(std::holds_alternative<ParseError>(parse<DeriveInput>(input))) << inside;
+    EXPECT_TRUE(holds_alternative<ParseError>(parse<DeriveInput>(input))) << inside;
   }
 }
 
@@ -357,7 +357,7 @@ TEST(DeriveInput, SpanJoinsFirstAndLastTokenWhereTheyCanBeJoined) {
   for (const Case& item :
        {Case{"  #[a] pub struct S { a: u8 }", "#"}, Case{" pub(crate) enum E { A }", "pub"},
         Case{"union U { a: u8 }  ", "union"}, Case{"struct S(u8) where u8: Copy;", "struct"}}) {
-    auto input = std::get<DeriveInput>(parse<DeriveInput>(lex_text(item.text)));
+    auto input = get<DeriveInput>(parse<DeriveInput>(lex_text(item.text)));
     const auto end = item.text.find_last_not_of(' ') + 1;
     EXPECT_EQ(span_of(input), Span::outside(static_cast<std::uint32_t>(item.text.find(item.first)),
                                             static_cast<std::uint32_t>(end)))
@@ -368,7 +368,7 @@ TEST(DeriveInput, SpanJoinsFirstAndLastTokenWhereTheyCanBeJoined) {
   std::uint32_t handle = 0;
   for (auto& tree : tokens.trees)
     tree.set_span(Span::compiler(handle++));
-  EXPECT_EQ(span_of(std::get<DeriveInput>(parse<DeriveInput>(tokens))), Span::compiler(0));
+  EXPECT_EQ(span_of(get<DeriveInput>(parse<DeriveInput>(tokens))), Span::compiler(0));
 }
 
 } // namespace

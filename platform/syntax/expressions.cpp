@@ -184,7 +184,7 @@ bool can_begin_expr(const Cursor& cursor, Context context) {
 
 // An expression that ends in a block: at the start of a statement it is the whole statement.
 bool is_block_like(const Expr& expr) {
-  return std::visit(
+  return visit(
       [](const auto& boxed) {
         const auto& kind = unboxed(boxed);
         using Kind = std::decay_t<decltype(kind)>;
@@ -1018,7 +1018,7 @@ VELK_OWN_FRAME Pat parse_group_pat(Parser& parser) {
   case Delimiter::Parenthesis: {
     if (inner.eof()) return {PatTuple{delimiters, {}}};
     Pat first = parse_pat(inner);
-    if (inner.eof() && !std::holds_alternative<PatRest>(first.kind))
+    if (inner.eof() && !holds_alternative<PatRest>(first.kind))
       return {PatParen{delimiters, Box(std::move(first))}};
     PatTuple tuple{delimiters, {}};
     tuple.elems.push_value(std::move(first));
@@ -1369,15 +1369,15 @@ void emit_stmt(TokenStream& out, const StmtEmpty& stmt) {
 } // namespace
 
 void to_tokens(const Expr& expr, TokenStream& out) {
-  std::visit([&out](const auto& kind) { emit_expr(out, kind); }, expr.kind);
+  visit([&out](const auto& kind) { emit_expr(out, kind); }, expr.kind);
 }
 
 void to_tokens(const Pat& pat, TokenStream& out) {
-  std::visit([&out](const auto& kind) { emit_pat(out, kind); }, pat.kind);
+  visit([&out](const auto& kind) { emit_pat(out, kind); }, pat.kind);
 }
 
 void to_tokens(const Stmt& stmt, TokenStream& out) {
-  std::visit([&out](const auto& kind) { emit_stmt(out, kind); }, stmt.kind);
+  visit([&out](const auto& kind) { emit_stmt(out, kind); }, stmt.kind);
 }
 
 void to_tokens(const Block& block, TokenStream& out) {

@@ -2,11 +2,11 @@
 
 #include "platform/syntax/attributes.hpp"
 #include "platform/syntax/box.hpp"
+#include "platform/syntax/one_of.hpp"
 #include "platform/syntax/path.hpp"
 #include "platform/syntax/types.hpp"
 
 #include <optional>
-#include <variant>
 #include <vector>
 
 namespace velk::syntax {
@@ -262,7 +262,7 @@ struct ExprAttributed {
 // The larger kinds are boxed, so that an expression, which the parser holds on its stack at
 // every level of nesting, stays small; unboxed(kind) reads any kind alike.
 struct Expr {
-  std::variant<ExprLit, ExprPath, ExprUnary, ExprReference, ExprBinary, ExprAssign, ExprRange,
+  OneOf<ExprLit, ExprPath, ExprUnary, ExprReference, ExprBinary, ExprAssign, ExprRange,
                ExprCast, ExprCall, ExprMethodCall, ExprField, ExprAwait, ExprIndex, ExprTry,
                ExprParen, ExprTuple, ExprArray, ExprRepeat, Box<ExprBlock>, Box<ExprIf>,
                Box<ExprLet>, Box<ExprMatch>, Box<ExprLoop>, Box<ExprWhile>, Box<ExprForLoop>,
@@ -361,7 +361,7 @@ struct PatGroup {
 };
 
 struct Pat {
-  std::variant<PatWild, PatRest, PatIdent, PatExpr, PatRange, Box<PatTupleStruct>, Box<PatStruct>,
+  OneOf<PatWild, PatRest, PatIdent, PatExpr, PatRange, Box<PatTupleStruct>, Box<PatStruct>,
                PatTuple, PatParen, PatSlice, PatReference, PatOr, PatMacro, PatGroup>
       kind;
 };
@@ -400,7 +400,7 @@ struct StmtEmpty {
 };
 
 struct Stmt {
-  std::variant<Local, StmtItem, StmtExpr, StmtEmpty> kind;
+  OneOf<Local, StmtItem, StmtExpr, StmtEmpty> kind;
 };
 
 void to_tokens(const Expr& expr, tokens::TokenStream& out);

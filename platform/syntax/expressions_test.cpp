@@ -151,8 +151,8 @@ TEST(ExprShape, AnItemInABlockEndsWhereTheItemDoes) {
       "{ const X: bool = 1 < 2; static Y: Option<[u8; 2]> = None; type T<U> = Vec<U>; "
       "struct S<T: Tr<{ 1 }>>; impl<T> A for S<T> where T: Fn() -> u8 {} "
       "fn f<const N: bool = { 1 > 2 }>() -> impl Fn() -> u8 { || 1 } use a::{b, c}; X }"));
-  ASSERT_TRUE(std::holds_alternative<Expr>(result)) << std::get<ParseError>(result).message();
-  const auto* block = std::get_if<Box<ExprBlock>>(&std::get<Expr>(result).kind);
+  ASSERT_TRUE(holds_alternative<Expr>(result)) << get<ParseError>(result).message();
+  const auto* block = get_if<Box<ExprBlock>>(&get<Expr>(result).kind);
   ASSERT_NE(block, nullptr);
   std::vector<std::size_t> kinds;
   for (const Stmt& stmt : (*block)->block.stmts)
@@ -202,8 +202,8 @@ class RefusedExpr : public ::testing::TestWithParam<Refused> {};
 TEST_P(RefusedExpr, IsAnErrorAtTheOffendingToken) {
   const Refused& refused = GetParam();
   auto result = parse<Expr>(lex_text(refused.text));
-  ASSERT_TRUE(std::holds_alternative<ParseError>(result)) << refused.text;
-  const ParseError& error = std::get<ParseError>(result);
+  ASSERT_TRUE(holds_alternative<ParseError>(result)) << refused.text;
+  const ParseError& error = get<ParseError>(result);
   EXPECT_EQ(error.message(), refused.message) << refused.text;
   if (!refused.at.empty()) {
     const std::size_t at = refused.text.rfind(refused.at);
@@ -230,8 +230,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RefusedExpr, ABaseOrRestWithoutACommaIsAnErrorAtItsFirstDot) {
   for (std::string_view text : {"S { a ..b }", "match x { S { ref a .. } => 1 }"}) {
     auto result = parse<Expr>(lex_text(text));
-    ASSERT_TRUE(std::holds_alternative<ParseError>(result)) << text;
-    const ParseError& error = std::get<ParseError>(result);
+    ASSERT_TRUE(holds_alternative<ParseError>(result)) << text;
+    const ParseError& error = get<ParseError>(result);
     EXPECT_EQ(error.message(), "unexpected token") << text;
     const auto at = static_cast<std::uint32_t>(text.find(".."));
     EXPECT_EQ(error.span(), Span::outside(at, at + 1)) << text;
@@ -267,10 +267,10 @@ class Fragments : public ::testing::TestWithParam<std::string_view> {};
 TEST_P(Fragments, AreTakenWhereWhatTheyStandForIsAndPrintBack) {
   const TokenStream input = with_fragments(lex_text(GetParam()));
   auto result = parse<DeriveInput>(input);
-  ASSERT_TRUE(std::holds_alternative<DeriveInput>(result))
-      << GetParam() << ": " << std::get<ParseError>(result).message();
+  ASSERT_TRUE(holds_alternative<DeriveInput>(result))
+      << GetParam() << ": " << get<ParseError>(result).message();
   TokenStream printed;
-  to_tokens(std::get<DeriveInput>(result), printed);
+  to_tokens(get<DeriveInput>(result), printed);
   EXPECT_EQ(printed, input) << GetParam();
 }
 
@@ -396,12 +396,12 @@ TEST_P(NestingLimit, TheLimitExpandsAndOneMoreIsAnErrorAtTheInnermostToken) {
   const Nesting& nesting = GetParam();
   const std::size_t limit = Parser::max_depth - nesting.context;
   auto deepest = parse<DeriveInput>(nested_item(nesting, limit));
-  ASSERT_TRUE(std::holds_alternative<DeriveInput>(deepest))
-      << std::get<ParseError>(deepest).message();
+  ASSERT_TRUE(holds_alternative<DeriveInput>(deepest))
+      << get<ParseError>(deepest).message();
 
   auto deeper = parse<DeriveInput>(nested_item(nesting, limit + 1));
-  ASSERT_TRUE(std::holds_alternative<ParseError>(deeper));
-  const ParseError& error = std::get<ParseError>(deeper);
+  ASSERT_TRUE(holds_alternative<ParseError>(deeper));
+  const ParseError& error = get<ParseError>(deeper);
   EXPECT_EQ(error.message(), "nesting too deep");
   if (nesting.error_at_innermost)
     EXPECT_EQ(error.span(), Span::outside(0, nesting.innermost.size()));
@@ -475,8 +475,8 @@ TEST(NestingLimit, TheDeepestItemsRunOnASmallStack) {
     for (TokenStream& item : items) {
       TokenStream printed;
       auto result = parse<DeriveInput>(std::move(item));
-      parsed.push_back(std::holds_alternative<DeriveInput>(result));
-      if (parsed.back()) to_tokens(std::get<DeriveInput>(result), printed);
+      parsed.push_back(holds_alternative<DeriveInput>(result));
+      if (parsed.back()) to_tokens(get<DeriveInput>(result), printed);
     }
   });
   EXPECT_EQ(parsed, std::vector<bool>(items.size(), true));
@@ -493,7 +493,7 @@ TEST(NestingLimit, StackPerLevel) {
       TokenStream tokens = nested_item(nesting, count);
       return stack_used(8 << 20, [&] {
         auto result = parse<DeriveInput>(std::move(tokens));
-        EXPECT_TRUE(std::holds_alternative<DeriveInput>(result));
+        EXPECT_TRUE(holds_alternative<DeriveInput>(result));
       });
     };
     const std::size_t full = cost(levels);

@@ -13,7 +13,7 @@ using tokens::TokenStream;
 namespace {
 
 bool is_lifetime(const GenericParam& param) {
-  return std::holds_alternative<LifetimeParam>(param.kind);
+  return holds_alternative<LifetimeParam>(param.kind);
 }
 
 const Punct call_site_comma{.ch = ','};
@@ -28,7 +28,7 @@ void emit_split(TokenStream& out, const Generics& generics, Lifetimes emit_lifet
   bool trailing_or_empty = true;
   for (const auto& pair : generics.params) {
     if (!is_lifetime(pair.value)) continue;
-    emit_lifetime(std::get<LifetimeParam>(pair.value.kind));
+    emit_lifetime(get<LifetimeParam>(pair.value.kind));
     emit(out, pair.punct);
     trailing_or_empty = pair.punct.has_value();
   }
@@ -113,11 +113,11 @@ void to_tokens(const ImplGenerics& view, TokenStream& out) {
         if (!param.bounds.empty()) emit_all(out, param.colon, param.bounds);
       },
       [&](const GenericParam& param) {
-        if (const auto* type = std::get_if<TypeParam>(&param.kind)) {
+        if (const auto* type = get_if<TypeParam>(&param.kind)) {
           emit_all(out, type->attrs, type->ident);
           if (!type->bounds.empty()) emit_all(out, type->colon, type->bounds);
         } else {
-          const auto& constant = std::get<ConstParam>(param.kind);
+          const auto& constant = get<ConstParam>(param.kind);
           emit_all(out, constant.attrs, constant.const_token, constant.ident, constant.colon,
                    constant.type);
         }
@@ -128,10 +128,10 @@ void to_tokens(const TypeGenerics& view, TokenStream& out) {
   emit_split(
       out, *view.generics, [&](const LifetimeParam& param) { emit(out, param.lifetime); },
       [&](const GenericParam& param) {
-        if (const auto* type = std::get_if<TypeParam>(&param.kind))
+        if (const auto* type = get_if<TypeParam>(&param.kind))
           emit(out, type->ident);
         else
-          emit(out, std::get<ConstParam>(param.kind).ident);
+          emit(out, get<ConstParam>(param.kind).ident);
       });
 }
 
@@ -141,11 +141,11 @@ void to_tokens(const WhereClause& clause, TokenStream& out) {
 }
 
 void to_tokens(const WherePredicate& predicate, TokenStream& out) {
-  std::visit([&out](const auto& kind) { emit_predicate(out, kind); }, predicate.kind);
+  visit([&out](const auto& kind) { emit_predicate(out, kind); }, predicate.kind);
 }
 
 void to_tokens(const GenericParam& param, TokenStream& out) {
-  std::visit([&out](const auto& kind) { emit_param(out, kind); }, param.kind);
+  visit([&out](const auto& kind) { emit_param(out, kind); }, param.kind);
 }
 
 void to_tokens(const Generics& generics, TokenStream& out) {

@@ -3,11 +3,11 @@
 #include "platform/syntax/attributes.hpp"
 #include "platform/syntax/bounds.hpp"
 #include "platform/syntax/expressions.hpp"
+#include "platform/syntax/one_of.hpp"
 #include "platform/syntax/types.hpp"
 
 #include <concepts>
 #include <optional>
-#include <variant>
 #include <vector>
 
 namespace velk::syntax {
@@ -35,7 +35,7 @@ struct ConstParam {
 
 // Its special members are Type's (see there).
 struct GenericParam {
-  using Kind = std::variant<LifetimeParam, TypeParam, ConstParam>;
+  using Kind = OneOf<LifetimeParam, TypeParam, ConstParam>;
   Kind kind;
 
   GenericParam() = default;
@@ -66,7 +66,7 @@ struct PredicateType {
 
 // Its special members are Type's (see there).
 struct WherePredicate {
-  using Kind = std::variant<PredicateLifetime, PredicateType>;
+  using Kind = OneOf<PredicateLifetime, PredicateType>;
   Kind kind;
 
   template <class Alternative>

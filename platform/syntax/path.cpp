@@ -38,7 +38,7 @@ void parse_segments(Parser& parser, PathStyle style, Path& path) {
 } // namespace
 
 PathSegment make_segment(Ident ident) {
-  return PathSegment{std::move(ident), std::monostate{}};
+  return PathSegment{std::move(ident), NoArguments{}};
 }
 
 void append_segment(Path& path, PathSegment segment) {
@@ -78,7 +78,7 @@ PathSegment parse_segment(Parser& parser, PathStyle style) {
     parser.expected("identifier");
     parser.fail_expected();
   }
-  PathSegment segment{parser.take<Ident>(), std::monostate{}};
+  PathSegment segment{parser.take<Ident>(), NoArguments{}};
   if (is_segment_keyword(segment.ident) || style == PathStyle::Mod) return segment;
 
   if (style != PathStyle::Expr && peek_generic_open(parser)) {

@@ -3,11 +3,11 @@
 #include "platform/syntax/atoms.hpp"
 #include "platform/syntax/box.hpp"
 #include "platform/syntax/cursor.hpp"
+#include "platform/syntax/one_of.hpp"
 #include "platform/syntax/punctuated.hpp"
 #include "platform/tokens/token_stream.hpp"
 
 #include <optional>
-#include <variant>
 
 namespace velk::syntax {
 
@@ -15,14 +15,18 @@ namespace velk::syntax {
 struct AngleBracketedArgs;
 struct ParenthesizedArgs;
 
+// A segment without generic arguments.
+struct NoArguments {};
+inline void to_tokens(const NoArguments&, tokens::TokenStream&) {}
+
 // `<...>` (after an optional `::`) or `(A, B) -> C`, or nothing.
-using PathArguments = std::variant<std::monostate, Box<AngleBracketedArgs>, Box<ParenthesizedArgs>>;
+using PathArguments = OneOf<NoArguments, Box<AngleBracketedArgs>, Box<ParenthesizedArgs>>;
 
 struct PathSegment {
   tokens::Ident ident;
   PathArguments arguments;
 
-  bool has_arguments() const { return !std::holds_alternative<std::monostate>(arguments); }
+  bool has_arguments() const { return !holds_alternative<NoArguments>(arguments); }
 };
 
 // An optional leading `::`, then segments with the `::` between them.

@@ -34,9 +34,9 @@ TEST_P(ValidPath, ParsesAndPrintsItsOwnTokens) {
   const PathCase& expected = GetParam();
   TokenStream input = lex_text(expected.text);
   auto result = parse<Path>(input);
-  ASSERT_TRUE(std::holds_alternative<Path>(result))
-      << expected.text << ": " << std::get<ParseError>(result).message();
-  const Path& path = std::get<Path>(result);
+  ASSERT_TRUE(holds_alternative<Path>(result))
+      << expected.text << ": " << get<ParseError>(result).message();
+  const Path& path = get<Path>(result);
   EXPECT_EQ(path.leading_colon.has_value(), expected.leading_colon);
   ASSERT_EQ(path.segments.size(), expected.segments.size());
   for (std::size_t i = 0; i < expected.segments.size(); ++i) {
@@ -79,8 +79,8 @@ TEST_P(InvalidPath, IsAParseErrorAtTheOffendingToken) {
   const RefusedPath& refused = GetParam();
   TokenStream input = lex_text(refused.text);
   auto result = parse<Path>(input);
-  ASSERT_TRUE(std::holds_alternative<ParseError>(result)) << refused.text;
-  const ParseError& error = std::get<ParseError>(result);
+  ASSERT_TRUE(holds_alternative<ParseError>(result)) << refused.text;
+  const ParseError& error = get<ParseError>(result);
   if (refused.error_at.empty()) {
     EXPECT_TRUE(error.span().is_call_site()) << error.message();
     EXPECT_NE(error.message().find("unexpected end of input"), std::string::npos)
@@ -101,18 +101,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PathSegment, ParsesExactlyOneSegment) {
   auto material = parse<PathSegment>(lex_text("material"));
-  ASSERT_TRUE(std::holds_alternative<PathSegment>(material));
-  EXPECT_EQ(std::get<PathSegment>(material).ident.text, "material");
-  EXPECT_FALSE(std::get<PathSegment>(material).has_arguments());
+  ASSERT_TRUE(holds_alternative<PathSegment>(material));
+  EXPECT_EQ(get<PathSegment>(material).ident.text, "material");
+  EXPECT_FALSE(get<PathSegment>(material).has_arguments());
 
-  EXPECT_TRUE(std::holds_alternative<PathSegment>(parse<PathSegment>(lex_text("Option<T>"))));
-  EXPECT_TRUE(std::holds_alternative<ParseError>(parse<PathSegment>(lex_text("a::b"))));
-  EXPECT_TRUE(std::holds_alternative<ParseError>(parse<PathSegment>(lex_text("::a"))));
-  EXPECT_TRUE(std::holds_alternative<ParseError>(parse<PathSegment>(lex_text(""))));
+  EXPECT_TRUE(holds_alternative<PathSegment>(parse<PathSegment>(lex_text("Option<T>"))));
+  EXPECT_TRUE(holds_alternative<ParseError>(parse<PathSegment>(lex_text("a::b"))));
+  EXPECT_TRUE(holds_alternative<ParseError>(parse<PathSegment>(lex_text("::a"))));
+  EXPECT_TRUE(holds_alternative<ParseError>(parse<PathSegment>(lex_text(""))));
 }
 
 TEST(AppendSegment, InsertsACallSiteSeparatorOnlyWhereNeeded) {
-  Path path = std::get<Path>(parse<Path>(lex_text("::velk")));
+  Path path = get<Path>(parse<Path>(lex_text("::velk")));
   append_segment(path, make_segment(tokens::Ident{"material"}));
   append_segment(path, make_segment(tokens::Ident{"labels"}));
   TokenStream printed = print(path);
@@ -132,7 +132,7 @@ TEST(AppendSegment, InsertsACallSiteSeparatorOnlyWhereNeeded) {
   EXPECT_EQ(dump(print(empty)), "a");
 
   // A path whose list already ends with a separator gets no second one.
-  Path open = std::get<Path>(parse<Path>(lex_text("a")));
+  Path open = get<Path>(parse<Path>(lex_text("a")));
   open.segments.push_punct(PathSep{});
   append_segment(open, make_segment(tokens::Ident{"b"}));
   EXPECT_EQ(dump(print(open)), "a :: b");

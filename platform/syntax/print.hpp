@@ -5,11 +5,11 @@
 
 #include "platform/syntax/atoms.hpp"
 #include "platform/syntax/box.hpp"
+#include "platform/syntax/one_of.hpp"
 #include "platform/syntax/punctuated.hpp"
 #include "platform/tokens/token_stream.hpp"
 
 #include <optional>
-#include <variant>
 #include <vector>
 
 namespace velk::syntax {
@@ -88,10 +88,9 @@ void emit(tokens::TokenStream& out, const Punctuated<T, P>& list) {
     if (pair.punct) emit(out, *pair.punct);
   }
 }
-inline void emit(tokens::TokenStream&, const std::monostate&) {}
 template <class... T>
-void emit(tokens::TokenStream& out, const std::variant<T...>& value) {
-  std::visit([&out](const auto& alternative) { emit(out, alternative); }, value);
+void emit(tokens::TokenStream& out, const OneOf<T...>& value) {
+  visit([&out](const auto& kind) { emit(out, kind); }, value);
 }
 
 template <class... T>

@@ -85,14 +85,14 @@ void in_group(tokens::TokenStream& out, const Delimiters& delimiters, F contents
 // Paths: leaves, but their generic arguments hold types, bounds and expressions.
 
 inline void shape(tokens::TokenStream& out, const GenericArgument& argument) {
-  std::visit(
+  visit(
       [&out](const auto& kind) {
         using Kind = std::decay_t<decltype(kind)>;
         if constexpr (std::is_same_v<Kind, AssocItem>) {
           emit_all(out, kind.ident);
           if (kind.generics) shape(out, **kind.generics);
           emit(out, kind.eq);
-          std::visit([&out](const auto& value) { child(out, value); }, kind.value);
+          visit([&out](const auto& value) { child(out, value); }, kind.value);
         } else if constexpr (std::is_same_v<Kind, AssocConstraint>) {
           emit(out, kind.ident);
           if (kind.generics) shape(out, **kind.generics);
@@ -129,9 +129,9 @@ inline void shape(tokens::TokenStream& out, const Path& path) {
   emit(out, path.leading_colon);
   for (const auto& pair : path.segments) {
     emit(out, pair.value.ident);
-    if (const auto* angle = std::get_if<Box<AngleBracketedArgs>>(&pair.value.arguments))
+    if (const auto* angle = get_if<Box<AngleBracketedArgs>>(&pair.value.arguments))
       shape(out, **angle);
-    else if (const auto* paren = std::get_if<Box<ParenthesizedArgs>>(&pair.value.arguments))
+    else if (const auto* paren = get_if<Box<ParenthesizedArgs>>(&pair.value.arguments))
       shape(out, **paren);
     emit(out, pair.punct);
   }
@@ -148,16 +148,16 @@ inline void shape(tokens::TokenStream& out, const QSelf& qself) {
 // Bounds.
 
 inline bool is_compound(const TypeParamBound& bound) {
-  const auto* trait = std::get_if<TraitBound>(&bound.kind);
+  const auto* trait = get_if<TraitBound>(&bound.kind);
   if (trait == nullptr || trait->paren) return false;
   if (trait->maybe || trait->lifetimes) return true;
   const auto& last = trait->path.segments.back();
-  const auto* paren = std::get_if<Box<ParenthesizedArgs>>(&last.arguments);
+  const auto* paren = get_if<Box<ParenthesizedArgs>>(&last.arguments);
   return paren != nullptr && (*paren)->output.has_value();
 }
 
 inline void shape(tokens::TokenStream& out, const TypeParamBound& bound) {
-  const auto* trait = std::get_if<TraitBound>(&bound.kind);
+  const auto* trait = get_if<TraitBound>(&bound.kind);
   if (trait == nullptr) {
     emit(out, bound);
     return;
@@ -173,11 +173,11 @@ inline void shape(tokens::TokenStream& out, const TypeParamBound& bound) {
 }
 
 inline void shape(tokens::TokenStream& out, const WherePredicate& predicate) {
-  if (const auto* lifetime = std::get_if<PredicateLifetime>(&predicate.kind)) {
+  if (const auto* lifetime = get_if<PredicateLifetime>(&predicate.kind)) {
     emit_all(out, lifetime->lifetime, lifetime->colon, lifetime->bounds);
     return;
   }
-  const auto& typed = std::get<PredicateType>(predicate.kind);
+  const auto& typed = get<PredicateType>(predicate.kind);
   emit(out, typed.lifetimes);
   child(out, typed.bounded_type);
   emit(out, typed.colon);
@@ -190,15 +190,15 @@ inline bool is_compound(const WherePredicate&) {
 // Types.
 
 inline bool is_compound(const Type& type) {
-  return std::holds_alternative<TypeReference>(type.kind) ||
-         std::holds_alternative<TypePtr>(type.kind) ||
-         std::holds_alternative<TypeBareFn>(type.kind) ||
-         std::holds_alternative<TypeImplTrait>(type.kind) ||
-         std::holds_alternative<TypeTraitObject>(type.kind);
+  return holds_alternative<TypeReference>(type.kind) ||
+         holds_alternative<TypePtr>(type.kind) ||
+         holds_alternative<TypeBareFn>(type.kind) ||
+         holds_alternative<TypeImplTrait>(type.kind) ||
+         holds_alternative<TypeTraitObject>(type.kind);
 }
 
 inline void shape(tokens::TokenStream& out, const Type& type) {
-  std::visit(
+  visit(
       [&out](const auto& kind) {
         using Kind = std::decay_t<decltype(kind)>;
         if constexpr (std::is_same_v<Kind, TypePath>) {
@@ -273,7 +273,7 @@ inline void shape(tokens::TokenStream& out, const Type& type) {
 // alternatives, ranges, references and bindings with `ref`, `mut` or `@`.
 
 inline bool is_compound(const Expr& expr) {
-  return std::visit(
+  return visit(
       [](const auto& boxed) {
         const auto& kind = unboxed(boxed);
         using Kind = std::decay_t<decltype(kind)>;
@@ -296,7 +296,7 @@ inline void shape_label(tokens::TokenStream& out, const std::optional<Label>& la
 }
 
 inline void shape(tokens::TokenStream& out, const Expr& expr) {
-  std::visit(
+  visit(
       [&out](const auto& boxed) {
         const auto& kind = unboxed(boxed);
         using Kind = std::decay_t<decltype(kind)>;
@@ -457,14 +457,14 @@ inline void shape(tokens::TokenStream& out, const Expr& expr) {
 }
 
 inline bool is_compound(const Pat& pat) {
-  if (const auto* ident = std::get_if<PatIdent>(&pat.kind))
+  if (const auto* ident = get_if<PatIdent>(&pat.kind))
     return ident->by_ref || ident->mutability || ident->subpat;
-  return std::holds_alternative<PatOr>(pat.kind) || std::holds_alternative<PatRange>(pat.kind) ||
-         std::holds_alternative<PatReference>(pat.kind);
+  return holds_alternative<PatOr>(pat.kind) || holds_alternative<PatRange>(pat.kind) ||
+         holds_alternative<PatReference>(pat.kind);
 }
 
 inline void shape(tokens::TokenStream& out, const Pat& pat) {
-  std::visit(
+  visit(
       [&out](const auto& boxed) {
         const auto& kind = unboxed(boxed);
         using Kind = std::decay_t<decltype(kind)>;
@@ -527,7 +527,7 @@ inline void shape(tokens::TokenStream& out, const Block& block) {
     for (const auto& attr : block.attrs)
       emit_all(inner, attr.pound, attr.bang, attr.bracket);
     for (const Stmt& stmt : block.stmts) {
-      if (const auto* local = std::get_if<Local>(&stmt.kind)) {
+      if (const auto* local = get_if<Local>(&stmt.kind)) {
         emit_all(inner, local->attrs, local->let_token);
         child(inner, local->pat);
         emit(inner, local->colon);
@@ -539,7 +539,7 @@ inline void shape(tokens::TokenStream& out, const Block& block) {
           if (local->init->diverge) child(inner, *local->init->diverge);
         }
         emit(inner, local->semi);
-      } else if (const auto* expr = std::get_if<StmtExpr>(&stmt.kind)) {
+      } else if (const auto* expr = get_if<StmtExpr>(&stmt.kind)) {
         emit(inner, expr->attrs);
         child(inner, expr->expr);
         emit(inner, expr->semi);
@@ -555,7 +555,7 @@ inline void shape(tokens::TokenStream& out, const Block& block) {
 inline void normalize(tokens::TokenStream& stream) {
   for (auto& tree : stream.trees) {
     tree.set_span(tokens::Span::call_site());
-    if (auto* punct = std::get_if<tokens::Punct>(&tree.value))
+    if (auto* punct = get_if<tokens::Punct>(&tree.value))
       punct->spacing = tokens::Spacing::Alone;
     if (auto* group = tree.group()) normalize(group->stream);
   }
@@ -591,9 +591,9 @@ template <class Node>
 void expect_shape(const ShapeCase& expected) {
   const tokens::TokenStream tokens = lex_text(expected.text);
   auto result = parse<Node>(tokens);
-  ASSERT_TRUE(std::holds_alternative<Node>(result))
-      << expected.text << ": " << std::get<ParseError>(result).message();
-  const Node& node = std::get<Node>(result);
+  ASSERT_TRUE(holds_alternative<Node>(result))
+      << expected.text << ": " << get<ParseError>(result).message();
+  const Node& node = get<Node>(result);
   tokens::TokenStream printed;
   to_tokens(node, printed);
   EXPECT_EQ(printed, tokens) << expected.text << "\nprinted: " << dump(printed);

@@ -80,8 +80,8 @@ TEST(TypeShape, APlusAfterATypeThatTakesNoneIsRefused) {
   for (std::string_view text :
        {"&dyn A + B", "&'a dyn A + B", "*const dyn A + B", "fn() -> &dyn A + B", "&A + B"}) {
     auto result = parse<Type>(lex_text(text));
-    ASSERT_TRUE(std::holds_alternative<ParseError>(result)) << text;
-    const auto& error = std::get<ParseError>(result);
+    ASSERT_TRUE(holds_alternative<ParseError>(result)) << text;
+    const auto& error = get<ParseError>(result);
     EXPECT_EQ(error.message(), "unexpected token") << text;
     const std::size_t plus = text.find('+');
     EXPECT_EQ(error.span(), tokens::Span::outside(plus, plus + 1)) << text;

@@ -247,7 +247,7 @@ VELK_OWN_FRAME Type parse_path_type(Parser& parser, bool allow_plus) {
 } // namespace
 
 void to_tokens(const Type& type, TokenStream& out) {
-  std::visit([&out](const auto& kind) { emit_type(out, kind); }, type.kind);
+  visit([&out](const auto& kind) { emit_type(out, kind); }, type.kind);
 }
 
 void to_tokens(const GenericArgument& argument, TokenStream& out) {
@@ -296,7 +296,7 @@ namespace {
 VELK_OWN_FRAME GenericArgument parse_assoc_argument(Parser& parser, TypePath& path, bool at_eq) {
   PathSegment& segment = path.path.segments.pairs()[0].value;
   std::optional<Box<AngleBracketedArgs>> generics;
-  if (auto* angle = std::get_if<Box<AngleBracketedArgs>>(&segment.arguments))
+  if (auto* angle = get_if<Box<AngleBracketedArgs>>(&segment.arguments))
     generics = std::move(*angle);
   Punct punct = parser.take<Punct>();
   if (at_eq) {
@@ -319,11 +319,11 @@ VELK_OWN_FRAME GenericArgument parse_generic_argument(Parser& parser) {
   // follows before deciding. The type goes straight into its box: a second one on the stack
   // would cost every level of `Option<Option<...>>`.
   Box<Type> type(parse_type(parser));
-  auto* path_type = std::get_if<TypePath>(&type->kind);
+  auto* path_type = get_if<TypePath>(&type->kind);
   const bool single_segment =
       path_type != nullptr && !path_type->qself && !path_type->path.leading_colon &&
       path_type->path.segments.size() == 1 &&
-      !std::holds_alternative<Box<ParenthesizedArgs>>(path_type->path.segments[0].arguments);
+      !holds_alternative<Box<ParenthesizedArgs>>(path_type->path.segments[0].arguments);
   if (!single_segment) return {std::move(type)};
 
   const auto* token = parser.cursor().token();
