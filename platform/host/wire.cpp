@@ -277,7 +277,11 @@ struct AnswerWriter {
   const InputTrees& input;
   Bytes out;
   RunText run;
-  bool space = false; // the next token of the run needs a space before it
+  // The run's last token, which decides whether the next one needs a space before it: only
+  // where the lexer would otherwise read other tokens, since each space is one more token that
+  // the compiler lexes.
+  enum class After : std::uint8_t { Nothing, Word, Literal, Punct };
+  After after = After::Nothing;
   std::size_t run_tokens = 0;
   const TokenTree* lone = nullptr; // the run's last token, when an identifier or a punct
   std::vector<Frame> stack;
@@ -295,7 +299,7 @@ struct AnswerWriter {
     }
     run.clear();
     run_tokens = 0;
-    space = false;
+    after = After::Nothing;
   }
 
   // Before anything but text: the call-site groups open in the run are spelled out after all,
@@ -323,10 +327,27 @@ struct AnswerWriter {
     end_run();
   }
 
-  void text_token(const TokenTree* leaf) {
-    if (space) run.push(' ');
+  // Two words, or a word and a literal, would read as one token; a punct after an Alone one
+  // would join it; `#`, `'` or `"` after a word would make a reserved prefix; after a literal,
+  // anything could extend it (`1.`, a suffix).
+  void word_token(const TokenTree* leaf) {
+    if (after == After::Word || after == After::Literal) run.push(' ');
     ++run_tokens;
-    lone = leaf != nullptr && leaf->literal() == nullptr ? leaf : nullptr;
+    lone = leaf;
+    after = After::Word;
+  }
+  void punct_token(const TokenTree* leaf, char ch) {
+    if (after == After::Punct || after == After::Literal ||
+        (after == After::Word && (ch == '#' || ch == '\'')))
+      run.push(' ');
+    ++run_tokens;
+    lone = leaf;
+  }
+  void literal_token() {
+    if (after != After::Nothing) run.push(' ');
+    ++run_tokens;
+    lone = nullptr;
+    after = After::Literal;
   }
 
   // A tree of the current frame is done; `number` is the input tree it went back as, if any.
@@ -386,17 +407,18 @@ struct AnswerWriter {
       put_answer_leaf(out, tree);
       return done(nullptr);
     }
-    text_token(&tree);
     if (const Ident* ident = tree.ident()) {
+      word_token(&tree);
       if (ident->raw) run.append("r#");
       run.append(ident->text);
-      space = true;
     } else if (const Punct* punct = tree.punct()) {
+      punct_token(&tree, punct->ch);
       run.push(punct->ch);
-      space = punct->spacing == Spacing::Alone && punct->ch != '\'';
+      // A Joint punct is followed by the one it joins, or by its lifetime's identifier.
+      after = punct->spacing == Spacing::Alone ? After::Punct : After::Nothing;
     } else if (const Literal* literal = tree.literal()) {
+      literal_token();
       run.append(literal->text);
-      space = true;
     }
     done(nullptr);
   }
@@ -426,12 +448,14 @@ struct AnswerWriter {
       stack.push_back({&group.stream, 0, Kind::Made, group.delimiter});
       return;
     }
-    text_token(nullptr);
+    // No token joins a delimiter.
+    ++run_tokens;
+    lone = nullptr;
     const std::size_t mark = run.size;
     run.push(group.delimiter == Delimiter::Parenthesis ? '('
              : group.delimiter == Delimiter::Brace   ? '{'
                                                      : '[');
-    space = false;
+    after = After::Nothing;
     stack.push_back({&group.stream, 0, Kind::Text, group.delimiter, 0, 0, false, mark});
   }
 
@@ -443,7 +467,7 @@ struct AnswerWriter {
       run.push(frame.delimiter == Delimiter::Parenthesis ? ')'
                : frame.delimiter == Delimiter::Brace   ? '}'
                                                        : ']');
-      space = true;
+      after = After::Nothing;
       lone = nullptr;
       return done(nullptr);
     case Kind::Candidate:
@@ -477,17 +501,16 @@ struct AnswerWriter {
       // Most of an answer is call-site identifiers and lone puncts, which always go into the
       // run as they are; leaf() decides every other leaf.
       if (const Ident* ident = tree.ident(); ident && ident->span.kind != SpanKind::Compiler) {
-        text_token(&tree);
+        word_token(&tree);
         if (ident->raw) run.append("r#");
         run.append(ident->text);
-        space = true;
         done(nullptr);
       } else if (const Punct* punct = tree.punct();
                  punct && punct->span.kind != SpanKind::Compiler &&
                  punct->spacing == Spacing::Alone && punct->ch != '\'') {
-        text_token(&tree);
+        punct_token(&tree, punct->ch);
         run.push(punct->ch);
-        space = true;
+        after = After::Punct;
         done(nullptr);
       } else if (const Group* group = tree.group()) {
         open(*group);

@@ -289,9 +289,9 @@ TEST(WireAnswer, LayoutTakesInputTreesByNumberAndCallSiteRunsAsText) {
                  Group{Delimiter::Brace, stream_of({input_tree(input, 16)}), at(15)}}),
   });
   const Bytes expected = {
-      9,  6,  'i', 'm', 'p', 'l', ' ', '<', // TEXT "impl <": Alone before a tree of the input
+      9,  5,  'i', 'm', 'p', 'l', '<', // TEXT "impl<": Alone before a tree of the input
       10, 8,  10,  9,                  // COPY 8 (`'`), COPY 9 (`x`)
-      9,  15, '>', ' ', ':', ':', ' ', 'm', ' ', ':', ':', ' ', 'L', ' ', 'f', 'o', 'r',
+      9,  12, '>', ' ', ':', ':', 'm', ':', ':', 'L', ' ', 'f', 'o', 'r',
       10, 6,                           // COPY 6 (`S`)
       10, 18, 11, 18,                  // the group `[u8; 2]` twice: COPY, then MOVE at its last use
       8,  14, ':',                     // `:` with the span of input tree 13, no longer Alone
@@ -366,6 +366,49 @@ TEST(WireAnswer, ReadsBackAsTheAnswerItself) {
   }
 }
 
+// A run has a space between two tokens only where the lexer would otherwise read other tokens,
+// and reads back as those tokens.
+TEST(WireAnswer, TextHasASpaceOnlyWhereTheTokensWouldRunTogether) {
+  const DecodedInput input = sample_input();
+  struct Case {
+    TokenStream run;
+    std::string_view text;
+  };
+  auto alone = [](char ch) { return Punct{ch, Spacing::Alone}; };
+  auto joint = [](char ch) { return Punct{ch, Spacing::Joint}; };
+  const Case cases[] = {
+      // Words and literals run together; a raw identifier is a word.
+      {stream_of({Ident{"a"}, Ident{"b"}, Ident{"type", true}, Literal{"1"}, Ident{"c"}}),
+       "a b r#type 1 c"},
+      // A literal after a word would be its prefix (`r"x"`, `b'x'`), a suffix after a literal.
+      {stream_of({Ident{"r"}, Literal{"\"x\""}, Ident{"b"}, Literal{"'x'"}, Literal{"2"},
+                  Ident{"u8"}}),
+       "r \"x\" b 'x' 2 u8"},
+      // `#` or a lifetime after a word would be a reserved prefix; anything after a literal
+      // could extend it (`1.`).
+      {stream_of({Ident{"k"}, alone('#'), Ident{"w"}, joint('\''), Ident{"a"}, Literal{"1"},
+                  alone('.'), Ident{"x"}}),
+       "k #w 'a 1 .x"},
+      // An Alone punct before another, or before a literal (`#"` opens a guarded string); none
+      // before a word or after a Joint one.
+      {stream_of({alone('+'), alone('-'), alone('/'), alone('*'), alone('#'), Literal{"\"s\""},
+                  alone('&'), Ident{"self"}, joint('-'), alone('>'), alone('<'), joint('\''),
+                  Ident{"b"}, alone('>')}),
+       "+ - / * # \"s\" &self-> < 'b>"},
+      // No space around a delimiter.
+      {stream_of({Ident{"f"}, Group{Delimiter::Parenthesis, stream_of({Ident{"x"}})},
+                  Group{Delimiter::Brace, {}}, Ident{"y"}, alone(';')}),
+       "f(x){}y;"},
+  };
+  for (const Case& c : cases) {
+    const Bytes bytes = encode_answer(c.run, input.trees);
+    ASSERT_GT(bytes.size(), 2u) << c.text;
+    EXPECT_EQ(bytes[0], tag(Tag::Text)) << c.text;
+    EXPECT_EQ(std::string(bytes.begin() + 2, bytes.end()), c.text);
+    EXPECT_EQ(answer_read(bytes, input.stream), c.run) << c.text;
+  }
+}
+
 // An input tree goes back by number exactly when the answer holds it unchanged.
 TEST(WireAnswer, InputTreesGoBackByNumberExactlyWhenUnchanged) {
   const DecodedInput input = sample_input();
@@ -383,7 +426,7 @@ TEST(WireAnswer, InputTreesGoBackByNumberExactlyWhenUnchanged) {
                    tag(Tag::Close)}));
   // A run of one identifier or punct is spelled out; two tokens, or a literal, go as text.
   EXPECT_EQ(ops(stream_of({Ident{"a"}, Punct{'+', Spacing::Alone}})),
-            (Bytes{tag(Tag::Text), 3, 'a', ' ', '+'}));
+            (Bytes{tag(Tag::Text), 2, 'a', '+'}));
   EXPECT_EQ(ops(stream_of({Literal{"1"}})), (Bytes{tag(Tag::Text), 1, '1'}));
   TokenTree fewer = input_tree(input, 3);
   fewer.group()->stream = {};
