@@ -93,7 +93,7 @@ PreciseCapture parse_precise_capture(Parser& parser) {
   capture.lt = parser.expect_punct('<');
   parse_terminated(
       parser, capture.params, separator(','),
-      [](Parser& at) -> OneOf<Lifetime, Ident> {
+      [](Parser& at) -> base::OneOf<Lifetime, Ident> {
         if (at.peek_lifetime()) return at.expect_lifetime();
         if (at.peek_keyword("Self")) return at.take_any_ident();
         return at.expect_ident();

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/base/one_of.hpp"
 #include "platform/syntax/attributes.hpp"
-#include "platform/syntax/one_of.hpp"
 #include "platform/syntax/path.hpp"
 
 #include <optional>
@@ -38,12 +38,12 @@ struct TraitBound {
 struct PreciseCapture {
   tokens::Ident use_token;
   tokens::Punct lt;
-  Punctuated<OneOf<Lifetime, tokens::Ident>, tokens::Punct> params;
+  Punctuated<base::OneOf<Lifetime, tokens::Ident>, tokens::Punct> params;
   tokens::Punct gt;
 };
 
 struct TypeParamBound {
-  OneOf<TraitBound, Lifetime, PreciseCapture> kind;
+  base::OneOf<TraitBound, Lifetime, PreciseCapture> kind;
 };
 
 using Bounds = Punctuated<TypeParamBound, tokens::Punct>;

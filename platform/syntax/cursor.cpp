@@ -314,7 +314,7 @@ Lifetime Parser::expect_lifetime() {
     TokenTree* owned = owned_at(at);
     if (owned == nullptr) return lifetime->value.ident;
     TokenTree& ident = group == nullptr ? owned[1] : owned->group()->stream.trees[1];
-    return std::move(*std::get_if<Ident>(&ident.value));
+    return std::move(*base::get_if<Ident>(&ident.value));
   };
   if (group == nullptr) return Lifetime{lifetime->value.apostrophe, take_ident()};
   return Lifetime{lifetime->value.apostrophe, take_ident(),

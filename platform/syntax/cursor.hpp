@@ -332,7 +332,7 @@ ConstAs<Tree, Token>& token_of(Tree& tree) {
   if constexpr (std::is_same_v<Token, tokens::TokenTree>) {
     return tree;
   } else {
-    auto* token = std::get_if<Token>(&tree.value);
+    auto* token = base::get_if<Token>(&tree.value);
     assert(token != nullptr && "take<Token>() at a token of another kind");
     return *token;
   }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/base/one_of.hpp"
 #include "platform/syntax/attributes.hpp"
 #include "platform/syntax/expressions.hpp"
 #include "platform/syntax/generics.hpp"
-#include "platform/syntax/one_of.hpp"
 #include "platform/syntax/types.hpp"
 
 #include <optional>
@@ -32,7 +32,7 @@ struct FieldsUnnamed {
 struct FieldsUnit {};
 
 struct Fields {
-  OneOf<FieldsUnit, FieldsNamed, FieldsUnnamed> kind;
+  base::OneOf<FieldsUnit, FieldsNamed, FieldsUnnamed> kind;
 };
 
 struct Variant {
@@ -68,7 +68,7 @@ struct DeriveInput {
   Visibility vis;
   tokens::Ident ident;
   Generics generics;
-  OneOf<DataStruct, DataEnum, DataUnion> data;
+  base::OneOf<DataStruct, DataEnum, DataUnion> data;
 
   DeriveInput();
   DeriveInput(const DeriveInput& other) = default;

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "platform/base/one_of.hpp"
 #include "platform/syntax/attributes.hpp"
 #include "platform/syntax/box.hpp"
-#include "platform/syntax/one_of.hpp"
 #include "platform/syntax/path.hpp"
 #include "platform/syntax/types.hpp"
 
@@ -262,7 +262,7 @@ struct ExprAttributed {
 // The larger kinds are boxed, so that an expression, which the parser holds on its stack at
 // every level of nesting, stays small; unboxed(kind) reads any kind alike.
 struct Expr {
-  OneOf<ExprLit, ExprPath, ExprUnary, ExprReference, ExprBinary, ExprAssign, ExprRange,
+  base::OneOf<ExprLit, ExprPath, ExprUnary, ExprReference, ExprBinary, ExprAssign, ExprRange,
                ExprCast, ExprCall, ExprMethodCall, ExprField, ExprAwait, ExprIndex, ExprTry,
                ExprParen, ExprTuple, ExprArray, ExprRepeat, Box<ExprBlock>, Box<ExprIf>,
                Box<ExprLet>, Box<ExprMatch>, Box<ExprLoop>, Box<ExprWhile>, Box<ExprForLoop>,
@@ -361,7 +361,7 @@ struct PatGroup {
 };
 
 struct Pat {
-  OneOf<PatWild, PatRest, PatIdent, PatExpr, PatRange, Box<PatTupleStruct>, Box<PatStruct>,
+  base::OneOf<PatWild, PatRest, PatIdent, PatExpr, PatRange, Box<PatTupleStruct>, Box<PatStruct>,
                PatTuple, PatParen, PatSlice, PatReference, PatOr, PatMacro, PatGroup>
       kind;
 };
@@ -400,7 +400,7 @@ struct StmtEmpty {
 };
 
 struct Stmt {
-  OneOf<Local, StmtItem, StmtExpr, StmtEmpty> kind;
+  base::OneOf<Local, StmtItem, StmtExpr, StmtEmpty> kind;
 };
 
 void to_tokens(const Expr& expr, tokens::TokenStream& out);

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/base/one_of.hpp"
 #include "platform/syntax/attributes.hpp"
 #include "platform/syntax/bounds.hpp"
 #include "platform/syntax/expressions.hpp"
-#include "platform/syntax/one_of.hpp"
 #include "platform/syntax/types.hpp"
 
 #include <concepts>
@@ -35,7 +35,7 @@ struct ConstParam {
 
 // Its special members are Type's (see there).
 struct GenericParam {
-  using Kind = OneOf<LifetimeParam, TypeParam, ConstParam>;
+  using Kind = base::OneOf<LifetimeParam, TypeParam, ConstParam>;
   Kind kind;
 
   GenericParam() = default;
@@ -66,7 +66,7 @@ struct PredicateType {
 
 // Its special members are Type's (see there).
 struct WherePredicate {
-  using Kind = OneOf<PredicateLifetime, PredicateType>;
+  using Kind = base::OneOf<PredicateLifetime, PredicateType>;
   Kind kind;
 
   template <class Alternative>

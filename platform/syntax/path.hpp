@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/base/one_of.hpp"
 #include "platform/syntax/atoms.hpp"
 #include "platform/syntax/box.hpp"
 #include "platform/syntax/cursor.hpp"
-#include "platform/syntax/one_of.hpp"
 #include "platform/syntax/punctuated.hpp"
 #include "platform/tokens/token_stream.hpp"
 
@@ -20,7 +20,7 @@ struct NoArguments {};
 inline void to_tokens(const NoArguments&, tokens::TokenStream&) {}
 
 // `<...>` (after an optional `::`) or `(A, B) -> C`, or nothing.
-using PathArguments = OneOf<NoArguments, Box<AngleBracketedArgs>, Box<ParenthesizedArgs>>;
+using PathArguments = base::OneOf<NoArguments, Box<AngleBracketedArgs>, Box<ParenthesizedArgs>>;
 
 struct PathSegment {
   tokens::Ident ident;

@@ -3,9 +3,9 @@
 // Printing helpers shared by the grammar areas. Every tree node prints the tokens it holds, in
 // order, through `emit`; a node with delimiters rebuilds its group around its printed contents.
 
+#include "platform/base/one_of.hpp"
 #include "platform/syntax/atoms.hpp"
 #include "platform/syntax/box.hpp"
-#include "platform/syntax/one_of.hpp"
 #include "platform/syntax/punctuated.hpp"
 #include "platform/tokens/token_stream.hpp"
 
@@ -89,7 +89,7 @@ void emit(tokens::TokenStream& out, const Punctuated<T, P>& list) {
   }
 }
 template <class... T>
-void emit(tokens::TokenStream& out, const OneOf<T...>& value) {
+void emit(tokens::TokenStream& out, const base::OneOf<T...>& value) {
   visit([&out](const auto& kind) { emit(out, kind); }, value);
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/base/one_of.hpp"
 #include "platform/syntax/attributes.hpp"
 #include "platform/syntax/bounds.hpp"
 #include "platform/syntax/box.hpp"
-#include "platform/syntax/one_of.hpp"
 #include "platform/syntax/path.hpp"
 
 #include <array>
@@ -28,7 +28,7 @@ struct AssocItem {
   tokens::Ident ident;
   std::optional<Box<AngleBracketedArgs>> generics;
   tokens::Punct eq;
-  OneOf<Box<Type>, Box<Expr>> value;
+  base::OneOf<Box<Type>, Box<Expr>> value;
 };
 
 // `Item: Bound`.
@@ -41,7 +41,7 @@ struct AssocConstraint {
 
 // Its special members are Type's (see there).
 struct GenericArgument {
-  using Kind = OneOf<Lifetime, Box<Type>, Box<Expr>, AssocItem, AssocConstraint>;
+  using Kind = base::OneOf<Lifetime, Box<Type>, Box<Expr>, AssocItem, AssocConstraint>;
   Kind kind;
 
   GenericArgument() = default;
@@ -172,7 +172,7 @@ struct TypeMacro {
 // are on the path of every parse, while only tests copy a tree. A copy defined out of line would
 // be compiled into the library, with the whole tree's copy code below it, whether used or not.
 struct Type {
-  using Kind = OneOf<TypePath, TypeReference, TypePtr, TypeSlice, TypeArray, TypeTuple,
+  using Kind = base::OneOf<TypePath, TypeReference, TypePtr, TypeSlice, TypeArray, TypeTuple,
                             TypeParen, TypeGroup, TypeBareFn, TypeImplTrait, TypeTraitObject,
                             TypeNever, TypeInfer, TypeMacro>;
   Kind kind;

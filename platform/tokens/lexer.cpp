@@ -773,7 +773,7 @@ TokenStream Lexer::build() const {
     case FlatKind::Ident: {
       // The text goes in once the tree is in place: a string moved into the variant would be
       // copied a second time.
-      Ident& ident = std::get<Ident>(trees->emplace_back(Ident{{}, token.flag, token_span}).value);
+      Ident& ident = base::get<Ident>(trees->emplace_back(Ident{{}, token.flag, token_span}).value);
       ident.text.assign(text.data() + token.text_begin, token.text_end - token.text_begin);
       break;
     }
@@ -782,7 +782,7 @@ TokenStream Lexer::build() const {
           Punct{token.ch, token.flag ? Spacing::Joint : Spacing::Alone, token_span});
       break;
     case FlatKind::Literal: {
-      Literal& literal = std::get<Literal>(trees->emplace_back(Literal{{}, token_span}).value);
+      Literal& literal = base::get<Literal>(trees->emplace_back(Literal{{}, token_span}).value);
       const std::string_view source =
           text.substr(token.span_begin, token.span_end - token.span_begin);
       if (token.flag) {
@@ -796,7 +796,7 @@ TokenStream Lexer::build() const {
       const Delimiter delimiter = token.ch == '('   ? Delimiter::Parenthesis
                                   : token.ch == '[' ? Delimiter::Bracket
                                                     : Delimiter::Brace;
-      Group& group = std::get<Group>(trees->emplace_back(Group{delimiter, {}, token_span}).value);
+      Group& group = base::get<Group>(trees->emplace_back(Group{delimiter, {}, token_span}).value);
       group.stream.trees.reserve(token.trees);
       open.push_back(trees);
       trees = &group.stream.trees;

@@ -35,11 +35,11 @@ bool TokenTree::is_punct(char ch) const {
 }
 
 Span TokenTree::span() const {
-  return std::visit([](const auto& token) { return token.span; }, value);
+  return base::visit([](const auto& token) { return token.span; }, value);
 }
 
 void TokenTree::set_span(Span span) {
-  std::visit([span](auto& token) { token.span = span; }, value);
+  base::visit([span](auto& token) { token.span = span; }, value);
 }
 
 } // namespace velk::tokens

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "platform/base/one_of.hpp"
 #include "platform/tokens/span.hpp"
 
 #include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 namespace velk::tokens {
@@ -90,7 +90,7 @@ struct Group {
 };
 
 struct TokenTree {
-  std::variant<Group, Ident, Punct, Literal> value;
+  base::OneOf<Group, Ident, Punct, Literal> value;
 
   // Each token is copied or moved straight into the tree, built once.
   TokenTree(const Group& group) : value(group) {}
@@ -101,11 +101,11 @@ struct TokenTree {
   TokenTree(const Literal& literal) : value(literal) {}
   TokenTree(Literal&& literal) : value(std::move(literal)) {}
 
-  const Group* group() const { return std::get_if<Group>(&value); }
-  const Ident* ident() const { return std::get_if<Ident>(&value); }
-  const Punct* punct() const { return std::get_if<Punct>(&value); }
-  const Literal* literal() const { return std::get_if<Literal>(&value); }
-  Group* group() { return std::get_if<Group>(&value); }
+  const Group* group() const { return base::get_if<Group>(&value); }
+  const Ident* ident() const { return base::get_if<Ident>(&value); }
+  const Punct* punct() const { return base::get_if<Punct>(&value); }
+  const Literal* literal() const { return base::get_if<Literal>(&value); }
+  Group* group() { return base::get_if<Group>(&value); }
 
   // True for an identifier with this text (raw or not).
   bool is_ident(std::string_view text) const;

@@ -8,7 +8,7 @@
 #include <type_traits>
 #include <utility>
 
-namespace velk::syntax {
+namespace velk::base {
 
 namespace one_of_detail {
 template <class First, class...>
@@ -21,11 +21,12 @@ R call_as(F& visitor, Storage* value) {
 }
 } // namespace one_of_detail
 
-// The kinds of a tree node: a tagged union, the tree's own small variant. std::variant compiles
-// code per alternative whose volume grows with the square of the alternatives (its constructors
-// and accessors recurse through them, inlined at every move), and an expression has dozens of
-// kinds. Here each operation is one table with one small function per kind, built once per node
-// type: moving or destroying a node anywhere is an indexed call.
+// One of several kinds: a tagged union, the project's own small variant, for token trees and
+// syntax tree nodes. std::variant compiles code per alternative whose volume grows with the
+// square of the alternatives (its constructors and accessors recurse through them, inlined at
+// every move), and an expression has dozens of kinds. Here each operation is one table with one
+// small function per kind, built once per type: moving or destroying a value anywhere is an
+// indexed call.
 //
 // Construction picks the kind by the exact type given (after removing references and const);
 // there is no valueless state, since moving a node cannot throw.
@@ -53,7 +54,7 @@ public:
     ::new (storage_) Kind(std::forward<T>(value));
   }
   OneOf(OneOf&& other) noexcept : index_(other.index_) { movers[index_](storage_, other.storage_); }
-  // Defined here, so that only a program that copies a tree compiles the copies.
+  // Defined here, so that only a program that copies compiles the copies.
   OneOf(const OneOf& other) : index_(other.index_) {
     static constexpr void (*copiers[])(void*, const void*) = {&copy_as<Kinds>...};
     copiers[index_](storage_, other.storage_);
@@ -77,6 +78,12 @@ public:
   ~OneOf() { destroyers[index_](storage_); }
 
   std::size_t index() const { return index_; }
+
+  // Defined here, so that only kinds that are compared need an equality.
+  friend bool operator==(const OneOf& left, const OneOf& right) {
+    static constexpr bool (*equals[])(const void*, const void*) = {&equal_as<Kinds>...};
+    return left.index_ == right.index_ && equals[left.index_](left.storage_, right.storage_);
+  }
 
   // The node as kind T, which it must hold.
   template <class T>
@@ -102,6 +109,10 @@ private:
   template <class T>
   static void copy_as(void* to, const void* from) {
     ::new (to) T(*std::launder(static_cast<const T*>(from)));
+  }
+  template <class T>
+  static bool equal_as(const void* left, const void* right) {
+    return *std::launder(static_cast<const T*>(left)) == *std::launder(static_cast<const T*>(right));
   }
   template <class T>
   static void destroy_as(void* value) noexcept {
@@ -155,4 +166,4 @@ decltype(auto) visit(F&& visitor, OneOf<Kinds...>& node) {
   return calls[node.index()](visitor, node.storage());
 }
 
-} // namespace velk::syntax
+} // namespace velk::base
