@@ -37,10 +37,10 @@ using tokens::TokenStream;
 syntax::Path path_of(std::string_view text) {
   auto lexed = tokens::lex(text, {.spans = tokens::SpanMode::CallSite});
   auto parsed = syntax::parse<syntax::Path>(std::get<TokenStream>(std::move(lexed)));
-  if (auto* error = std::get_if<syntax::ParseError>(&parsed)) {
+  if (auto* error = get_if<syntax::ParseError>(&parsed)) {
     fuzz::fail("the fixed trait path does not parse", error->message());
   }
-  return std::get<syntax::Path>(std::move(parsed));
+  return get<syntax::Path>(std::move(parsed));
 }
 
 const syntax::Path& shader_label_path() {
@@ -137,20 +137,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         "a lent and a given stream disagree on whether the item parses");
   TokenStream expected_shader;
   TokenStream expected_draw_function;
-  if (auto* error = std::get_if<syntax::ParseError>(&parsed)) {
+  if (auto* error = get_if<syntax::ParseError>(&parsed)) {
     expected_shader = error->to_compile_error();
     check_compile_error(*error, expected_shader);
-    check(std::get<syntax::ParseError>(parsed_from_moved).to_compile_error() == expected_shader,
+    check(get<syntax::ParseError>(parsed_from_moved).to_compile_error() == expected_shader,
           "a lent and a given stream give different parse errors");
     expected_draw_function = expected_shader;
   } else {
-    const auto& item = std::get<syntax::DeriveInput>(parsed);
+    const auto& item = get<syntax::DeriveInput>(parsed);
     TokenStream printed;
     syntax::to_tokens(item, printed);
     check(printed == input, "a parsed item does not print back its own tokens",
           "printed: " + tokens::to_string(printed) + "\n  input: " + tokens::to_string(input));
     TokenStream printed_from_moved;
-    syntax::to_tokens(std::get<syntax::DeriveInput>(parsed_from_moved), printed_from_moved);
+    syntax::to_tokens(get<syntax::DeriveInput>(parsed_from_moved), printed_from_moved);
     check(printed_from_moved == input,
           "an item parsed from a given stream does not print back its own tokens",
           "printed: " + tokens::to_string(printed_from_moved) +

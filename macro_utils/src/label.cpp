@@ -24,9 +24,9 @@ syntax::WherePredicate label_bound() {
       {"sync", FQSync{}},
       {"clone", FQClone{}},
   }));
-  if (auto* error = std::get_if<syntax::ParseError>(&parsed))
+  if (auto* error = base::get_if<syntax::ParseError>(&parsed))
     throw Panic("called `Result::unwrap()` on an `Err` value: " + syntax::debug_string(*error));
-  return std::get<syntax::WherePredicate>(std::move(parsed));
+  return base::get<syntax::WherePredicate>(std::move(parsed));
 }
 
 // The implementation's where clause: the item's own with the label bound appended, written as

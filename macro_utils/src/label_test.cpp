@@ -29,13 +29,13 @@ std::string implementation(std::string_view header, std::string_view trait_path)
 
 syntax::DeriveInput parse_item(std::string_view text) {
   auto result = syntax::parse<syntax::DeriveInput>(lex_text(text));
-  if (auto* error = std::get_if<syntax::ParseError>(&result))
+  if (auto* error = get_if<syntax::ParseError>(&result))
     ADD_FAILURE() << text << ": " << error->message();
-  return std::get<syntax::DeriveInput>(std::move(result));
+  return get<syntax::DeriveInput>(std::move(result));
 }
 
 syntax::Path trait_path_of(std::string_view text) {
-  return std::get<syntax::Path>(
+  return get<syntax::Path>(
       syntax::parse<syntax::Path>(lex_text(text, tokens::SpanMode::CallSite)));
 }
 
@@ -182,7 +182,7 @@ TEST(DeriveLabelSpans, TheUnionErrorIsAtTheItemSpanWithItsMessageAtTheCallSite) 
   std::uint32_t handle = 10;
   for (auto& tree : tokens.trees)
     tree.set_span(Span::compiler(handle++));
-  auto input = std::get<syntax::DeriveInput>(syntax::parse<syntax::DeriveInput>(tokens));
+  auto input = get<syntax::DeriveInput>(syntax::parse<syntax::DeriveInput>(tokens));
   TokenStream output = derive_label(std::move(input), "DrawFunctionLabel", trait_path_of(draw));
   EXPECT_EQ(output.trees[0].span(), Span::compiler(10));
   EXPECT_EQ(output.trees[8].span(), Span::compiler(10));

@@ -187,7 +187,7 @@ std::optional<Kind> VelkManifest::try_parse_str(std::string_view text) {
     stream = std::move(*tokens);
   }
   auto parsed = syntax::parse<Kind>(std::move(*stream));
-  if (auto* value = std::get_if<Kind>(&parsed)) return std::move(*value);
+  if (auto* value = base::get_if<Kind>(&parsed)) return std::move(*value);
   return std::nullopt;
 }
 

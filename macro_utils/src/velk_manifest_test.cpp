@@ -334,7 +334,7 @@ TEST(PathText, GivesTheTreesOfTheLexersTokens) {
     std::optional<tokens::TokenStream> from_lexer;
     if (auto* stream = std::get_if<tokens::TokenStream>(&lexed)) {
       auto parsed = syntax::parse<syntax::Path>(std::move(*stream));
-      if (auto* path = std::get_if<syntax::Path>(&parsed)) from_lexer = tokens::tokens_of(*path);
+      if (auto* path = get_if<syntax::Path>(&parsed)) from_lexer = tokens::tokens_of(*path);
     }
     const auto path = VelkManifest::try_parse_str<syntax::Path>(text);
     ASSERT_EQ(path.has_value(), from_lexer.has_value());

@@ -23,8 +23,8 @@ tokens::TokenStream derive(tokens::TokenStream input, std::string_view trait_nam
                            const tokens::Ident& trait_word) {
   syntax::ParseResult<syntax::DeriveInput> parsed =
       syntax::parse<syntax::DeriveInput>(std::move(input));
-  if (auto* error = std::get_if<syntax::ParseError>(&parsed)) return error->to_compile_error();
-  syntax::DeriveInput item = std::get<syntax::DeriveInput>(std::move(parsed));
+  if (auto* error = base::get_if<syntax::ParseError>(&parsed)) return error->to_compile_error();
+  syntax::DeriveInput item = base::get<syntax::DeriveInput>(std::move(parsed));
 
   syntax::Path trait_path = velk_material_path();
   static const tokens::Ident labels = tokens::format_ident("labels");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/base/limits.hpp"
+#include "platform/base/one_of.hpp"
 #include "platform/syntax/atoms.hpp"
 #include "platform/tokens/token_stream.hpp"
 
@@ -13,7 +14,6 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
-#include <variant>
 #include <vector>
 
 namespace velk::syntax {
@@ -42,7 +42,7 @@ struct ParseError {
 std::string debug_string(const ParseError& error);
 
 template <class T>
-using ParseResult = std::variant<T, ParseError>;
+using ParseResult = base::OneOf<T, ParseError>;
 
 // Parses the whole stream as one T: tokens left after the value are an error. The stream is only
 // read: the tree copies the tokens it keeps.
