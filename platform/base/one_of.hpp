@@ -101,7 +101,6 @@ public:
   const void* storage() const { return storage_; }
 
 private:
-
   template <class T>
   static void move_as(void* to, void* from) noexcept {
     ::new (to) T(std::move(*std::launder(static_cast<T*>(from))));
@@ -112,7 +111,8 @@ private:
   }
   template <class T>
   static bool equal_as(const void* left, const void* right) {
-    return *std::launder(static_cast<const T*>(left)) == *std::launder(static_cast<const T*>(right));
+    return *std::launder(static_cast<const T*>(left)) ==
+           *std::launder(static_cast<const T*>(right));
   }
   template <class T>
   static void destroy_as(void* value) noexcept {

@@ -8,7 +8,7 @@ void* grow(void* data, std::size_t size, std::uint32_t& capacity, std::size_t el
   // on the first value saves the reallocations of growing one by one.
   constexpr std::uint32_t initial_capacity = 4;
   std::uint32_t wanted = capacity == 0 ? initial_capacity : capacity * 2;
-  void* room = ::operator new(wanted * element_size);
+  void* room = ::operator new(wanted* element_size);
   if (data != nullptr) {
     relocate(room, data, size);
     ::operator delete(data);
