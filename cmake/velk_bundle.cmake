@@ -134,6 +134,11 @@ function(velk_bundle target)
   # 12% more instructions than with each file compiled alone. Without the cap it inlines as a
   # file compiled alone would (and the compile takes about a quarter longer).
   target_compile_options(${target} PRIVATE "$<$<CXX_COMPILER_ID:GNU>:${VELK_BUNDLE_GNU_OPTIONS}>")
+  # No hot and cold parts: g++ gives a function whose cold part comes out empty a zero-length
+  # unwind entry at the address of the next cold part, and rustc's linker (lld) keeps both in
+  # the lookup table, where the unwinder may find the empty one and abort the compiler when an
+  # exception (a parse error) passes through the other function.
+  target_compile_options(${target} PRIVATE "$<$<CXX_COMPILER_ID:GNU>:-fno-reorder-blocks-and-partition>")
   if(links)
     list(REMOVE_DUPLICATES links)
     target_link_libraries(${target} PUBLIC ${links})
