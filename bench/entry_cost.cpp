@@ -26,7 +26,7 @@ using namespace velk;
 // Out of line, so that callgrind can count it by name; the answer dies inside, as the host
 // layer drops it after encoding.
 [[gnu::noinline]] std::size_t measured_expansion(tokens::TokenStream item) {
-  return derive_shader_label(std::move(item)).size();
+  return answer_shader_label(std::move(item)).size();
 }
 
 } // namespace

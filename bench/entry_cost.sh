@@ -22,11 +22,11 @@ per_call() { # per_call LABEL PATTERN
   count=$(grep -m1 -E -- "$2" "$out/annotated" | awk '{ gsub(",", "", $1); print $1 }')
   printf '  %-34s %9.0f\n' "$1" "$(echo "${count:-0} / $calls" | bc -l)"
 }
-echo "instructions per expansion ($calls calls of derive_shader_label)"
+echo "instructions per expansion ($calls calls of answer_shader_label, as the exported entry runs it)"
 per_call "whole expansion" 'measured_expansion\('
 per_call "parse (DeriveInput)" 'syntax::parse_derive_input\('
 per_call "velk_material_path (manifest)" 'velk::velk_material_path\(\)'
 per_call "  get_manifest_path" 'VelkManifest::get_manifest_path'
 per_call "  get_path" 'VelkManifest::get_path\('
 per_call "derive_label" 'velk::derive_label\('
-per_call "  Template::expand" 'Template::expand\('
+per_call "  Template::expand_printed" 'Template::expand_printed\('

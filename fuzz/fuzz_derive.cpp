@@ -15,6 +15,7 @@
 #include "platform/syntax/derive_input.hpp"
 #include "platform/syntax/path.hpp"
 #include "platform/tokens/lexer.hpp"
+#include "platform/tokens/quote.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -163,5 +164,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         "derive_shader_label differs from the parser's error or derive_label");
   check(derive_draw_function_label(input) == expected_draw_function,
         "derive_draw_function_label differs from the parser's error or derive_label");
+  check(tokens::spelled_out(answer_shader_label(input)) == expected_shader,
+        "answer_shader_label spelled out differs from derive_shader_label");
+  check(tokens::spelled_out(answer_draw_function_label(input)) == expected_draw_function,
+        "answer_draw_function_label spelled out differs from derive_draw_function_label");
   return 0;
 }

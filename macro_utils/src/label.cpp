@@ -35,16 +35,22 @@ syntax::WherePredicate label_bound() {
 // tree and printing it anew at every call: its tokens are fixed, so they are printed once.
 struct WhereClauseWithBound {
   const std::optional<syntax::WhereClause>* item_clause;
+  bool printed; // the bound as one printed run
 };
 
 void to_tokens(const WhereClauseWithBound& clause, TokenStream& out) {
   static const TokenStream bound = tokens::tokens_of(label_bound());
+  static const std::optional<tokens::PrintedRun> printed_bound = tokens::print_run(bound);
   const std::optional<syntax::WhereClause>& item_clause = *clause.item_clause;
   if (item_clause && !item_clause->predicates.empty()) {
     syntax::to_tokens(*item_clause, out);
     if (!item_clause->predicates.trailing_punct()) out.push_back(tokens::Punct{.ch = ','});
   } else {
     out.push_back(item_clause ? item_clause->where_token : tokens::Ident{.text = "where"});
+  }
+  if (clause.printed && printed_bound) {
+    out.push_back(tokens::Printed{&*printed_bound});
+    return;
   }
   out.trees.insert(out.trees.end(), bound.trees.begin(), bound.trees.end());
 }
@@ -58,7 +64,7 @@ TokenStream union_error(const syntax::DeriveInput& input, std::string_view trait
 } // namespace
 
 TokenStream derive_label(syntax::DeriveInput input, std::string_view trait_name,
-                         const syntax::Path& trait_path) {
+                         const syntax::Path& trait_path, FixedRuns runs) {
   if (input.is_union()) return union_error(input, trait_name);
 
   static const Template implementation{R"(
@@ -73,14 +79,19 @@ TokenStream derive_label(syntax::DeriveInput input, std::string_view trait_name,
   )"};
 
   const syntax::SplitGenerics split = syntax::split_for_impl(input.generics);
-  return implementation.expand({
+  const bool printed = runs == FixedRuns::Printed;
+  // Named, since a binding refers to its value and the list outlives this statement.
+  const WhereClauseWithBound where_clause{&input.generics.where_clause, printed};
+  const FQClone clone{};
+  const std::initializer_list<Template::Binding> values = {
       {"impl_generics", split.impl_generics},
       {"trait_path", trait_path},
       {"ident", input.ident},
       {"type_generics", split.type_generics},
-      {"where_clause", WhereClauseWithBound{&input.generics.where_clause}},
-      {"clone", FQClone{}},
-  });
+      {"where_clause", where_clause},
+      {"clone", clone},
+  };
+  return printed ? implementation.expand_printed(values) : implementation.expand(values);
 }
 
 } // namespace velk

@@ -55,6 +55,16 @@ TEST_P(DeriveLabel, WritesTheExpectedTokens) {
   EXPECT_EQ(without_spans(output), without_spans(expected))
       << "item:     " << c.item << "\noutput:   " << dump(output)
       << "\nexpected: " << dump(expected);
+  // The answer for the compiler is the same stream, spans included, its fixed runs printed.
+  const TokenStream printed = derive_label(parse_item(c.item), c.trait_name,
+                                           trait_path_of(c.trait_path), FixedRuns::Printed);
+  EXPECT_EQ(tokens::spelled_out(printed), output) << c.item;
+  // An implementation's runs are printed, a union's compile error has none.
+  if (parse_item(c.item).is_union()) {
+    EXPECT_EQ(printed, output) << c.item;
+  } else {
+    EXPECT_LT(printed.size(), output.size()) << c.item;
+  }
 }
 
 std::string header(std::string_view text) {

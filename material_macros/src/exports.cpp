@@ -9,13 +9,13 @@ extern "C" {
 velk_host_status velk_material_macros_derive_shader_label(const std::uint8_t* input,
                                                           std::size_t size,
                                                           velk_host_buffer* out) noexcept {
-  return velk::host::serve_c(input, size, velk::derive_shader_label, out);
+  return velk::host::serve_c(input, size, velk::answer_shader_label, out);
 }
 
 velk_host_status velk_material_macros_derive_draw_function_label(const std::uint8_t* input,
                                                                  std::size_t size,
                                                                  velk_host_buffer* out) noexcept {
-  return velk::host::serve_c(input, size, velk::derive_draw_function_label, out);
+  return velk::host::serve_c(input, size, velk::answer_draw_function_label, out);
 }
 
 } // extern "C"

@@ -20,7 +20,7 @@ namespace {
 // implementation. The crate path is resolved before the item's kind is looked at, so a union
 // costs a manifest lookup too and a broken build environment wins over its compile error.
 tokens::TokenStream derive(tokens::TokenStream input, std::string_view trait_name,
-                           const tokens::Ident& trait_word) {
+                           const tokens::Ident& trait_word, FixedRuns runs) {
   syntax::ParseResult<syntax::DeriveInput> parsed =
       syntax::parse<syntax::DeriveInput>(std::move(input));
   if (auto* error = base::get_if<syntax::ParseError>(&parsed)) return error->to_compile_error();
@@ -30,7 +30,17 @@ tokens::TokenStream derive(tokens::TokenStream input, std::string_view trait_nam
   static const tokens::Ident labels = tokens::format_ident("labels");
   syntax::append_segment(trait_path, syntax::make_segment(labels));
   syntax::append_segment(trait_path, syntax::make_segment(trait_word));
-  return derive_label(std::move(item), trait_name, trait_path);
+  return derive_label(std::move(item), trait_name, trait_path, runs);
+}
+
+const tokens::Ident& shader_label_word() {
+  static const tokens::Ident word = tokens::format_ident("ShaderLabel");
+  return word;
+}
+
+const tokens::Ident& draw_function_label_word() {
+  static const tokens::Ident word = tokens::format_ident("DrawFunctionLabel");
+  return word;
 }
 
 } // namespace
@@ -41,13 +51,21 @@ syntax::Path velk_material_path() {
 }
 
 tokens::TokenStream derive_shader_label(tokens::TokenStream input) {
-  static const tokens::Ident word = tokens::format_ident("ShaderLabel");
-  return derive(std::move(input), "ShaderLabel", word);
+  return derive(std::move(input), "ShaderLabel", shader_label_word(), FixedRuns::AsTrees);
 }
 
 tokens::TokenStream derive_draw_function_label(tokens::TokenStream input) {
-  static const tokens::Ident word = tokens::format_ident("DrawFunctionLabel");
-  return derive(std::move(input), "DrawFunctionLabel", word);
+  return derive(std::move(input), "DrawFunctionLabel", draw_function_label_word(),
+                FixedRuns::AsTrees);
+}
+
+tokens::TokenStream answer_shader_label(tokens::TokenStream input) {
+  return derive(std::move(input), "ShaderLabel", shader_label_word(), FixedRuns::Printed);
+}
+
+tokens::TokenStream answer_draw_function_label(tokens::TokenStream input) {
+  return derive(std::move(input), "DrawFunctionLabel", draw_function_label_word(),
+                FixedRuns::Printed);
 }
 
 } // namespace velk

@@ -111,6 +111,33 @@ TEST_F(EntryPointTest, TheTraitPathIsAtTheCallSiteWhateverTheItemsSpans) {
   EXPECT_EQ(block.trees[13].span(), tokens::Span::compiler(3)) << "the item's identifier";
 }
 
+// What the exported entries hand the wire is each derive's stream, spans included, with the
+// implementation's fixed runs printed; a compile error has none.
+TEST_F(EntryPointTest, TheAnswersAreTheDerivesWithTheirFixedRunsPrinted) {
+  write_manifest("", "[dependencies]\nvelk = \"1\"\n");
+  set_variable(dir_);
+  const std::string_view items[] = {
+      "pub struct Unit;",
+      "struct S<'a, T: Clone, const N: usize = 2> where T: Send { x: &'a [T; N] }",
+      "enum E { A, B(u8) }",
+      "union U { a: u8 }",
+      "fn label() {}",
+  };
+  const std::pair<tokens::TokenStream (*)(tokens::TokenStream),
+                  tokens::TokenStream (*)(tokens::TokenStream)>
+      entries[] = {{derive_shader_label, answer_shader_label},
+                   {derive_draw_function_label, answer_draw_function_label}};
+  for (const auto& [derive, answer] : entries) {
+    for (std::string_view text : items) {
+      tokens::TokenStream item = lex(text);
+      std::uint32_t handle = 0;
+      for (tokens::TokenTree& tree : item.trees)
+        tree.set_span(tokens::Span::compiler(++handle));
+      EXPECT_EQ(tokens::spelled_out(answer(item)), derive(item)) << text;
+    }
+  }
+}
+
 // The crate path is resolved before the item's kind is looked at.
 TEST_F(EntryPointTest, UnionsNeedTheBuildEnvironmentToo) {
   ::unsetenv("CARGO_MANIFEST_DIR");

@@ -20,6 +20,7 @@ using tokens::Spacing;
 using tokens::Span;
 using tokens::SpanKind;
 using tokens::TokenStream;
+using tokens::TextEnd;
 using tokens::TokenTree;
 
 using Bytes = std::vector<std::uint8_t>;
@@ -277,11 +278,10 @@ struct AnswerWriter {
   const InputTrees& input;
   Bytes out;
   RunText run;
-  // The run's last token, which decides whether the next one needs a space before it: only
-  // where the lexer would otherwise read other tokens, since each space is one more token that
-  // the compiler lexes.
-  enum class After : std::uint8_t { Nothing, Word, Literal, Punct };
-  After after = After::Nothing;
+  // After the run's last token, which decides whether the next one needs a space before it:
+  // only where the lexer would otherwise read other tokens, since each space is one more token
+  // that the compiler lexes.
+  TextEnd after = TextEnd::Nothing;
   std::size_t run_tokens = 0;
   const TokenTree* lone = nullptr; // the run's last token, when an identifier or a punct
   std::vector<Frame> stack;
@@ -299,7 +299,7 @@ struct AnswerWriter {
     }
     run.clear();
     run_tokens = 0;
-    after = After::Nothing;
+    after = TextEnd::Nothing;
   }
 
   // Before anything but text: the call-site groups open in the run are spelled out after all,
@@ -327,27 +327,32 @@ struct AnswerWriter {
     end_run();
   }
 
-  // Two words, or a word and a literal, would read as one token; a punct after an Alone one
-  // would join it; `#`, `'` or `"` after a word would make a reserved prefix; after a literal,
-  // anything could extend it (`1.`, a suffix).
   void word_token(const TokenTree* leaf) {
-    if (after == After::Word || after == After::Literal) run.push(' ');
+    if (tokens::space_before_word(after)) run.push(' ');
     ++run_tokens;
     lone = leaf;
-    after = After::Word;
+    after = TextEnd::Word;
   }
   void punct_token(const TokenTree* leaf, char ch) {
-    if (after == After::Punct || after == After::Literal ||
-        (after == After::Word && (ch == '#' || ch == '\'')))
-      run.push(' ');
+    if (tokens::space_before_punct(after, ch)) run.push(' ');
     ++run_tokens;
     lone = leaf;
   }
   void literal_token() {
-    if (after != After::Nothing) run.push(' ');
+    if (tokens::space_before_literal(after)) run.push(' ');
     ++run_tokens;
     lone = nullptr;
-    after = After::Literal;
+    after = TextEnd::Literal;
+  }
+  // A run printed once: its text as it is. One identifier or punct may still be the whole run.
+  void printed_token(const tokens::PrintedRun& printed) {
+    const TokenTree& first = printed.tokens.trees.front();
+    if (tokens::space_before(after, first)) run.push(' ');
+    const bool one = printed.tokens.size() == 1 && (first.ident() || first.punct());
+    run_tokens += one ? 1 : 2;
+    lone = one ? &first : nullptr;
+    run.append(printed.text);
+    after = printed.end;
   }
 
   // A tree of the current frame is done; `number` is the input tree it went back as, if any.
@@ -415,7 +420,7 @@ struct AnswerWriter {
       punct_token(&tree, punct->ch);
       run.push(punct->ch);
       // A Joint punct is followed by the one it joins, or by its lifetime's identifier.
-      after = punct->spacing == Spacing::Alone ? After::Punct : After::Nothing;
+      after = punct->spacing == Spacing::Alone ? TextEnd::Punct : TextEnd::Nothing;
     } else if (const Literal* literal = tree.literal()) {
       literal_token();
       run.append(literal->text);
@@ -455,7 +460,7 @@ struct AnswerWriter {
     run.push(group.delimiter == Delimiter::Parenthesis ? '('
              : group.delimiter == Delimiter::Brace   ? '{'
                                                      : '[');
-    after = After::Nothing;
+    after = TextEnd::Nothing;
     stack.push_back({&group.stream, 0, Kind::Text, group.delimiter, 0, 0, false, mark});
   }
 
@@ -467,7 +472,7 @@ struct AnswerWriter {
       run.push(frame.delimiter == Delimiter::Parenthesis ? ')'
                : frame.delimiter == Delimiter::Brace   ? '}'
                                                        : ']');
-      after = After::Nothing;
+      after = TextEnd::Nothing;
       lone = nullptr;
       return done(nullptr);
     case Kind::Candidate:
@@ -510,10 +515,13 @@ struct AnswerWriter {
                  punct->spacing == Spacing::Alone && punct->ch != '\'') {
         punct_token(&tree, punct->ch);
         run.push(punct->ch);
-        after = After::Punct;
+        after = TextEnd::Punct;
         done(nullptr);
       } else if (const Group* group = tree.group()) {
         open(*group);
+      } else if (const tokens::Printed* printed = tree.printed()) {
+        printed_token(*printed->run);
+        done(nullptr);
       } else {
         leaf(tree);
       }

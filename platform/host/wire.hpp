@@ -44,7 +44,8 @@
 // and the same trees, each again the one the compiler gave) goes back by number, so that the
 // compiler gets the very tree it handed over: an invisible group around a macro fragment is one
 // unit only as that tree. A span made outside the compiler (by our own lexer in tests and tools)
-// has no counterpart there and is written as the call site.
+// has no counterpart there and is written as the call site. A printed run (tokens::Printed)
+// goes into the TEXT run as the text it was printed as, spaced against its neighbours.
 namespace velk::host {
 
 enum class Tag : std::uint8_t {

@@ -1,9 +1,11 @@
 #include "platform/host/wire.hpp"
 
 #include "platform/tokens/lexer.hpp"
+#include "platform/tokens/quote.hpp"
 
 #include <cstdint>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -366,6 +368,13 @@ TEST(WireAnswer, ReadsBackAsTheAnswerItself) {
   }
 }
 
+// A printed run of the tokens of `source`, kept for the test program's life as a template's are.
+TokenTree printed(std::string_view source) {
+  static std::vector<std::unique_ptr<tokens::PrintedRun>> runs;
+  runs.push_back(std::make_unique<tokens::PrintedRun>(*tokens::print_run(lexed(source))));
+  return tokens::Printed{runs.back().get()};
+}
+
 // A run has a space between two tokens only where the lexer would otherwise read other tokens,
 // and reads back as those tokens.
 TEST(WireAnswer, TextHasASpaceOnlyWhereTheTokensWouldRunTogether) {
@@ -399,14 +408,37 @@ TEST(WireAnswer, TextHasASpaceOnlyWhereTheTokensWouldRunTogether) {
       {stream_of({Ident{"f"}, Group{Delimiter::Parenthesis, stream_of({Ident{"x"}})},
                   Group{Delimiter::Brace, {}}, Ident{"y"}, alone(';')}),
        "f(x){}y;"},
+      // Printed runs go in as they are, spaced against their first and last tokens.
+      {stream_of({Ident{"a"}, printed("b c"), printed("+ d"), Ident{"e"}, printed("#[x]"),
+                  Group{Delimiter::Brace, stream_of({printed("1"), printed("2")})}}),
+       "a b c+d e #[x]{1 2}"},
   };
   for (const Case& c : cases) {
     const Bytes bytes = encode_answer(c.run, input.trees);
     ASSERT_GT(bytes.size(), 2u) << c.text;
     EXPECT_EQ(bytes[0], tag(Tag::Text)) << c.text;
     EXPECT_EQ(std::string(bytes.begin() + 2, bytes.end()), c.text);
-    EXPECT_EQ(answer_read(bytes, input.stream), c.run) << c.text;
+    EXPECT_EQ(answer_read(bytes, input.stream), tokens::spelled_out(c.run)) << c.text;
   }
+}
+
+// A printed run is text wherever it stands: between input trees, inside a group of the input,
+// or alone, where one identifier or punct is spelled out as any lone token is.
+TEST(WireAnswer, PrintedRunsReadBackAsTheirTokens) {
+  const DecodedInput input = sample_input();
+  const TokenStream answer = stream_of({
+      printed("impl"), input_tree(input, 6), printed("for x"),
+      Group{Delimiter::Brace, stream_of({input_tree(input, 16), printed(": u8")}), at(15)},
+  });
+  const Bytes expected = {
+      tag(Tag::Ident), 0, 4, 'i', 'm', 'p', 'l', // one word: spelled out
+      tag(Tag::Copy), 6,
+      tag(Tag::Text), 5, 'f', 'o', 'r', ' ', 'x',
+      tag(Tag::OpenBrace), 16, tag(Tag::Copy), 16, tag(Tag::Text), 3, ':', 'u', '8', tag(Tag::Close),
+  };
+  const Bytes bytes = encode_answer(answer, input.trees);
+  EXPECT_EQ(bytes, expected);
+  EXPECT_EQ(answer_read(bytes, input.stream), tokens::spelled_out(answer));
 }
 
 // An input tree goes back by number exactly when the answer holds it unchanged.

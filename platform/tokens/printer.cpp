@@ -38,6 +38,10 @@ struct Printer {
 
   // Recursion follows the nesting of groups, which the lexer bounds.
   void print(const TokenTree& tree) {
+    if (const Printed* printed = tree.printed()) {
+      print(printed->run->tokens);
+      return;
+    }
     if (const Group* group = tree.group()) {
       if (group->delimiter == Delimiter::None) {
         print(group->stream);

@@ -95,7 +95,75 @@ void expand_into(const TokenStream& tokens, Values values, Span span, TokenStrea
   }
 }
 
+// Writes `tokens` into `run` as text, or returns false for a token that text cannot carry.
+// Recursion follows the template's groups, which the lexer bounds.
+bool print_into(const TokenStream& tokens, PrintedRun& run) {
+  const std::vector<TokenTree>& trees = tokens.trees;
+  std::string& text = run.text;
+  for (std::size_t i = 0; i < trees.size(); ++i) {
+    const TokenTree& tree = trees[i];
+    if (!tree.span().is_call_site() || tree.printed() != nullptr) return false;
+    if (space_before(run.end, tree)) text += ' ';
+    if (const Ident* ident = tree.ident()) {
+      if (ident->raw) text += "r#";
+      text += ident->text;
+      run.end = TextEnd::Word;
+    } else if (const Punct* punct = tree.punct()) {
+      const TokenTree* next = i + 1 < trees.size() ? &trees[i + 1] : nullptr;
+      if (punct->ch == '\'') {
+        // Only a lifetime's start: Joint, before an identifier that is not raw.
+        const Ident* ident = next == nullptr ? nullptr : next->ident();
+        if (punct->spacing != Spacing::Joint || ident == nullptr || ident->raw) return false;
+      } else if (punct->spacing == Spacing::Joint) {
+        // Joined to the punct after it, which must not open a comment with it.
+        const Punct* after = next == nullptr ? nullptr : next->punct();
+        if (after == nullptr || after->ch == '\'' ||
+            (punct->ch == '/' && (after->ch == '/' || after->ch == '*')))
+          return false;
+      }
+      text += punct->ch;
+      run.end = punct->spacing == Spacing::Alone ? TextEnd::Punct : TextEnd::Nothing;
+    } else if (const Literal* literal = tree.literal()) {
+      if (literal->text.empty() || literal->text[0] == '-') return false;
+      text += literal->text;
+      run.end = TextEnd::Literal;
+    } else {
+      const Group* group = tree.group();
+      if (group->delimiter == Delimiter::None) return false;
+      const bool paren = group->delimiter == Delimiter::Parenthesis;
+      const bool bracket = group->delimiter == Delimiter::Bracket;
+      text += paren ? '(' : bracket ? '[' : '{';
+      run.end = TextEnd::Nothing;
+      if (!print_into(group->stream, run)) return false;
+      text += paren ? ')' : bracket ? ']' : '}';
+      run.end = TextEnd::Nothing;
+    }
+  }
+  return true;
+}
+
 } // namespace
+
+std::optional<PrintedRun> print_run(TokenStream tokens) {
+  PrintedRun run;
+  if (tokens.empty() || !print_into(tokens, run)) return std::nullopt;
+  run.tokens = std::move(tokens);
+  return run;
+}
+
+TokenStream spelled_out(TokenStream stream) {
+  TokenStream out;
+  out.trees.reserve(stream.size());
+  for (TokenTree& tree : stream.trees) {
+    if (const Printed* printed = tree.printed()) {
+      out.extend(spelled_out(printed->run->tokens));
+    } else {
+      if (Group* group = tree.group()) group->stream = spelled_out(std::move(group->stream));
+      out.trees.push_back(std::move(tree));
+    }
+  }
+  return out;
+}
 
 void to_tokens(const Ident& ident, TokenStream& out) {
   out.push_back(ident);
@@ -203,17 +271,31 @@ std::uint32_t Template::prepare(const TokenStream& tokens, std::vector<Level>& l
     level.trees.push_back(trees[i]);
     ++level.steps.back().last;
   }
+  for (Step& step : level.steps) {
+    if (step.kind != Step::Kind::Trees) continue;
+    TokenStream run;
+    run.trees.assign(level.trees.begin() + step.first, level.trees.begin() + step.last);
+    if (std::optional<PrintedRun> printed = print_run(std::move(run))) {
+      level.printed.push_back(std::make_unique<const PrintedRun>(std::move(*printed)));
+      step.printed = level.printed.back().get();
+    }
+  }
   level.capacity = level.steps.size() + level.trees.size() + room_per_value * values;
   levels[index] = std::move(level);
   return index;
 }
 
-void Template::write_level(std::uint32_t index, Values values, TokenStream& out) const {
+void Template::write_level(std::uint32_t index, Values values, bool printed,
+                           TokenStream& out) const {
   const Level& level = levels_[index];
   out.trees.reserve(out.size() + level.capacity);
   for (const Step& step : level.steps) {
     switch (step.kind) {
     case Step::Kind::Trees:
+      if (printed && step.printed != nullptr) {
+        out.trees.emplace_back(Printed{step.printed});
+        break;
+      }
       out.trees.insert(out.trees.end(), level.trees.begin() + step.first,
                        level.trees.begin() + step.last);
       break;
@@ -222,7 +304,7 @@ void Template::write_level(std::uint32_t index, Values values, TokenStream& out)
       break;
     case Step::Kind::Group: {
       TokenStream inner;
-      write_level(step.first, values, inner);
+      write_level(step.first, values, printed, inner);
       out.trees.emplace_back(Group{step.delimiter, std::move(inner), Span::call_site()});
       break;
     }
@@ -235,10 +317,16 @@ TokenStream Template::expand(Values values, Span span) const {
   // The lexer made every template token at the call site, so there the prepared trees are
   // final; any other span is set token by token.
   if (span.is_call_site()) {
-    write_level(0, values, out);
+    write_level(0, values, false, out);
   } else {
     expand_into(tokens_, values, span, out);
   }
+  return out;
+}
+
+TokenStream Template::expand_printed(Values values) const {
+  TokenStream out;
+  write_level(0, values, true, out);
   return out;
 }
 

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -58,6 +60,14 @@ TokenStream tokens_of(const T& value) {
   return out;
 }
 
+// `tokens` as a printed run, or nullopt when one of them cannot be read back from text: a token
+// not at the call site, a literal with a sign, a `'` that starts no lifetime, a Joint punct that
+// joins no punct after it in the run, an invisible group; or when there are none.
+std::optional<PrintedRun> print_run(TokenStream tokens);
+
+// The same tokens with every printed run spelled out as its trees, at any depth of groups.
+TokenStream spelled_out(TokenStream stream);
+
 // A Rust template, lexed once at the call site, so that generated code reads like the Rust it
 // writes:
 //   static const Template impl{"impl #params #trait_path for #ident #args #where_clause {}"};
@@ -103,6 +113,11 @@ public:
   // in the template but not given is a std::logic_error; values the template does not name are
   // ignored.
   TokenStream expand(std::initializer_list<Binding> values, Span span = Span::call_site()) const;
+  // The same at the call site, with each fixed run of the template that text can carry as one
+  // printed run (tokens::Printed), for an answer to the compiler: the wire writes its text
+  // without walking its tokens. The answer refers to the template's runs, so it must not
+  // outlive the template.
+  TokenStream expand_printed(std::initializer_list<Binding> values) const;
 
 private:
   // The template made ready, once, for expansions at the call site, where its lexed tokens
@@ -116,15 +131,18 @@ private:
     std::uint32_t first = 0; // Trees: the run [first, last) of the level's trees; Group: its level
     std::uint32_t last = 0;
     std::string name; // Value
+    const PrintedRun* printed = nullptr; // Trees: the run printed, when text can carry it
   };
   struct Level {
     std::vector<TokenTree> trees;
     std::vector<Step> steps;
     std::size_t capacity = 0; // room reserved for the level's stream
+    // The printed runs of the steps, each where moving the template leaves it.
+    std::vector<std::unique_ptr<const PrintedRun>> printed;
   };
 
   static std::uint32_t prepare(const TokenStream& tokens, std::vector<Level>& levels);
-  void write_level(std::uint32_t index, std::initializer_list<Binding> values,
+  void write_level(std::uint32_t index, std::initializer_list<Binding> values, bool printed,
                    TokenStream& out) const;
 
   TokenStream tokens_;        // as lexed, for expansions at another span

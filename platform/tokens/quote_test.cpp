@@ -1,4 +1,5 @@
 #include "platform/tokens/lexer.hpp"
+#include "platform/tokens/printer.hpp"
 #include "platform/tokens/quote.hpp"
 
 #include <gtest/gtest.h>
@@ -195,6 +196,85 @@ TEST(Quote, TemplateValuesWriteThemselvesWhereverTheyAreNamed) {
   TokenStream expected = at_call_site(R"(a, b (x, "t") a, b)");
   expected.trees[3].group()->stream.trees[0].set_span(given);
   EXPECT_EQ(code, expected);
+}
+
+// A printed run's text lexes back into its very tokens, with a space only where two tokens would
+// otherwise run together; what text cannot carry is no printed run.
+TEST(Quote, PrintedRunsAreTheShortestTextOfTheirTokens) {
+  struct Case {
+    std::string_view source;
+    std::string_view text;
+    TextEnd end;
+  };
+  const Case cases[] = {
+      {"const _: () = { extern crate alloc; }", "const _:()={extern crate alloc;}", TextEnd::Nothing},
+      {"Self: 'static + ::core::marker::Send", "Self: 'static+ ::core::marker::Send", TextEnd::Word},
+      {"fn f(&self) -> Box<dyn r#type", "fn f(&self)->Box<dyn r#type", TextEnd::Word},
+      {"r \"x\" b 'c' 1 .x # \"s\" a #[y]", "r \"x\" b 'c' 1 .x # \"s\" a #[y]", TextEnd::Nothing},
+      {"x = 1", "x= 1", TextEnd::Literal},
+      {"a + / * -", "a+ / * -", TextEnd::Punct},
+  };
+  for (const Case& c : cases) {
+    const std::optional<PrintedRun> run = print_run(at_call_site(c.source));
+    ASSERT_TRUE(run.has_value()) << c.source;
+    EXPECT_EQ(run->text, c.text);
+    EXPECT_EQ(run->end, c.end) << c.source;
+    EXPECT_EQ(at_call_site(run->text), at_call_site(c.source)) << run->text;
+    EXPECT_EQ(run->tokens, at_call_site(c.source));
+  }
+  auto stream = [](std::initializer_list<TokenTree> trees) {
+    TokenStream out;
+    for (const TokenTree& tree : trees)
+      out.push_back(tree);
+    return out;
+  };
+  const TokenStream refused[] = {
+      {},
+      outside("a"),                                        // not at the call site
+      stream({Literal{"-1"}}),                             // a literal with a sign
+      stream({Punct{'\'', Spacing::Alone}, Ident{"a"}}),   // a `'` that starts no lifetime
+      stream({Punct{'\'', Spacing::Joint}, Ident{"a", true}}),
+      stream({Punct{'+', Spacing::Joint}}),                // joins nothing after it
+      stream({Punct{'&', Spacing::Joint}, Ident{"x"}}),
+      stream({Punct{'/', Spacing::Joint}, Punct{'*', Spacing::Alone}}), // would open a comment
+      stream({Group{Delimiter::Parenthesis, stream({Group{Delimiter::None, at_call_site("1")}})}}),
+  };
+  for (const TokenStream& tokens : refused)
+    EXPECT_FALSE(print_run(tokens).has_value()) << tokens;
+}
+
+// Printed, a template's fixed runs are one tree each, the values as they are; spelled out, the
+// expansion is the one expand() makes.
+TEST(Quote, ExpandPrintedIsExpandWithItsFixedRunsPrinted) {
+  static const Template impl_template{
+      "const _: () = { impl #params L for #ident { fn f(&self) -> &#ident { #clone(self) } } }; "
+      "&#ident"};
+  const TokenStream params = at_call_site("<T>");
+  const TokenStream ident = outside("Foo");
+  const TokenStream clone = at_call_site("::core::clone::Clone::clone");
+  const TokenStream printed =
+      impl_template.expand_printed({{"params", params}, {"ident", ident}, {"clone", clone}});
+  const TokenStream expanded =
+      impl_template.expand({{"params", params}, {"ident", ident}, {"clone", clone}});
+  EXPECT_EQ(spelled_out(printed), expanded);
+  // `const _: () =` printed, the block, then `; &` as trees: text cannot carry the `&` Joint
+  // before a value.
+  ASSERT_EQ(printed.size(), 5u);
+  ASSERT_NE(printed.trees[0].printed(), nullptr);
+  EXPECT_EQ(printed.trees[0].printed()->run->text, "const _:()=");
+  const TokenStream& block = printed.trees[1].group()->stream;
+  ASSERT_NE(block.trees[0].printed(), nullptr);
+  EXPECT_EQ(block.trees[0].printed()->run->text, "impl");
+  EXPECT_EQ(block.trees[1], params.trees[0]);
+  EXPECT_EQ(printed.trees[2], (TokenTree{Punct{';', Spacing::Alone}}));
+  EXPECT_EQ(printed.trees[3], (TokenTree{Punct{'&', Spacing::Joint}}));
+  EXPECT_EQ(printed.trees[4], ident.trees[0]);
+  // The printer writes a printed run's tokens; its span is the call site, and stays so.
+  EXPECT_EQ(to_string(printed), to_string(expanded));
+  TokenTree run = printed.trees[0];
+  EXPECT_TRUE(run.span().is_call_site());
+  run.set_span(Span::call_site());
+  EXPECT_THROW(run.set_span(Span::compiler(1)), std::logic_error);
 }
 
 TEST(Quote, TemplateFaultsAreLogicErrors) {

@@ -3,6 +3,8 @@
 #include "platform/tokens/escape.hpp"
 
 #include <charconv>
+#include <stdexcept>
+#include <type_traits>
 
 namespace velk::tokens {
 
@@ -35,11 +37,28 @@ bool TokenTree::is_punct(char ch) const {
 }
 
 Span TokenTree::span() const {
-  return base::visit([](const auto& token) { return token.span; }, value);
+  return base::visit(
+      [](const auto& token) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(token)>, Printed>) {
+          return Span::call_site();
+        } else {
+          return token.span;
+        }
+      },
+      value);
 }
 
 void TokenTree::set_span(Span span) {
-  base::visit([span](auto& token) { token.span = span; }, value);
+  base::visit(
+      [span](auto& token) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(token)>, Printed>) {
+          if (!span.is_call_site())
+            throw std::logic_error("a printed run's tokens stay at the call site");
+        } else {
+          token.span = span;
+        }
+      },
+      value);
 }
 
 } // namespace velk::tokens

@@ -89,8 +89,21 @@ struct Group {
   friend bool operator==(const Group&, const Group&) = default;
 };
 
+struct PrintedRun;
+
+// Call-site tokens fixed for the life of the process, printed once as the text the compiler's
+// lexer reads back as exactly those tokens (Template::expand_printed makes them): a tree that
+// stands for its tokens, loose, in place, so that an answer to the compiler writes them as text
+// without walking them. Only such an answer holds one; nothing parses it. It refers to the run,
+// which lives as long as the template that made it.
+struct Printed {
+  const PrintedRun* run = nullptr;
+
+  friend bool operator==(const Printed&, const Printed&) = default;
+};
+
 struct TokenTree {
-  base::OneOf<Group, Ident, Punct, Literal> value;
+  base::OneOf<Group, Ident, Punct, Literal, Printed> value;
 
   // Each token is copied or moved straight into the tree, built once.
   TokenTree(const Group& group) : value(group) {}
@@ -100,11 +113,13 @@ struct TokenTree {
   TokenTree(Punct punct) : value(punct) {}
   TokenTree(const Literal& literal) : value(literal) {}
   TokenTree(Literal&& literal) : value(std::move(literal)) {}
+  TokenTree(Printed printed) : value(printed) {}
 
   const Group* group() const { return base::get_if<Group>(&value); }
   const Ident* ident() const { return base::get_if<Ident>(&value); }
   const Punct* punct() const { return base::get_if<Punct>(&value); }
   const Literal* literal() const { return base::get_if<Literal>(&value); }
+  const Printed* printed() const { return base::get_if<Printed>(&value); }
   Group* group() { return base::get_if<Group>(&value); }
 
   // True for an identifier with this text (raw or not).
@@ -112,7 +127,8 @@ struct TokenTree {
   // True for a punct with this character.
   bool is_punct(char ch) const;
 
-  Span span() const;
+  Span span() const; // a printed run's is the call site
+  // A printed run's tokens stay at the call site: any other span is a std::logic_error.
   void set_span(Span span);
 
   friend bool operator==(const TokenTree&, const TokenTree&) = default;
@@ -142,6 +158,42 @@ inline void TokenStream::extend(TokenStream other) {
   }
   trees.insert(trees.end(), std::make_move_iterator(other.trees.begin()),
                std::make_move_iterator(other.trees.end()));
+}
+
+// Where a text of tokens stands after one, which decides whether the next needs a space before
+// it: only where the lexer would otherwise read other tokens. Two words would be one, a punct
+// after an Alone one would join it, `#` or `'` after a word would make a reserved prefix, and a
+// literal after a word would take it as a prefix (`r"x"`); anything after a literal could
+// extend it (`1.`, a suffix). A delimiter needs no space, nor a token after a Joint punct.
+enum class TextEnd : std::uint8_t { Nothing, Word, Literal, Punct };
+
+inline bool space_before_word(TextEnd end) {
+  return end == TextEnd::Word || end == TextEnd::Literal;
+}
+inline bool space_before_punct(TextEnd end, char ch) {
+  return end == TextEnd::Punct || end == TextEnd::Literal ||
+         (end == TextEnd::Word && (ch == '#' || ch == '\''));
+}
+inline bool space_before_literal(TextEnd end) {
+  return end != TextEnd::Nothing;
+}
+
+// A printed run: its tokens, all at the call site, and the text that lexes back into them with
+// spaces only where they are needed.
+struct PrintedRun {
+  TokenStream tokens; // never empty
+  std::string text;
+  TextEnd end = TextEnd::Nothing; // after its last token
+};
+
+// Whether `next`, written after `end`, needs a space before it.
+inline bool space_before(TextEnd end, const TokenTree& next) {
+  if (next.ident() != nullptr) return space_before_word(end);
+  if (const Punct* punct = next.punct()) return space_before_punct(end, punct->ch);
+  if (next.literal() != nullptr) return space_before_literal(end);
+  if (const Printed* printed = next.printed())
+    return space_before(end, printed->run->tokens.trees.front());
+  return false;
 }
 
 // Rust source text (printer.hpp), so that tests and messages show tokens readably.
