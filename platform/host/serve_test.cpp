@@ -1,6 +1,7 @@
 #include "platform/host/panic.hpp"
 #include "platform/host/serve.hpp"
 #include "platform/host/wire.hpp"
+#include "platform/host/wire_test_support.hpp"
 
 #include <gtest/gtest.h>
 #include <new>

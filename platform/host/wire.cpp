@@ -1,7 +1,6 @@
 #include "platform/host/wire.hpp"
 
-#include "platform/base/utf8.hpp"
-#include "platform/tokens/lexer.hpp"
+#include "platform/host/wire_bytes.hpp"
 
 #include <cstring>
 #include <limits>
@@ -11,6 +10,7 @@ namespace velk::host {
 
 namespace {
 
+using namespace wire_bytes;
 using tokens::Delimiter;
 using tokens::Group;
 using tokens::Ident;
@@ -19,66 +19,12 @@ using tokens::Punct;
 using tokens::Spacing;
 using tokens::Span;
 using tokens::SpanKind;
-using tokens::TokenStream;
 using tokens::TextEnd;
+using tokens::TokenStream;
 using tokens::TokenTree;
-
-using Bytes = std::vector<std::uint8_t>;
-
-constexpr std::uint8_t tag(Tag t) {
-  return static_cast<std::uint8_t>(t);
-}
-
-static_assert(tag(Tag::OpenParenthesis) == static_cast<std::uint8_t>(Delimiter::Parenthesis) &&
-              tag(Tag::OpenBrace) == static_cast<std::uint8_t>(Delimiter::Brace) &&
-              tag(Tag::OpenBracket) == static_cast<std::uint8_t>(Delimiter::Bracket) &&
-              tag(Tag::OpenNone) == static_cast<std::uint8_t>(Delimiter::None));
-
-std::uint8_t open_tag(Delimiter delimiter) {
-  return static_cast<std::uint8_t>(delimiter);
-}
-
-void put_varint(Bytes& out, std::uint64_t value) {
-  while (value >= 0x80) {
-    out.push_back(static_cast<std::uint8_t>(value | 0x80));
-    value >>= 7;
-  }
-  out.push_back(static_cast<std::uint8_t>(value));
-}
-
-void put(Bytes& out, std::string_view text) {
-  const std::size_t size = out.size();
-  out.resize(size + text.size());
-  if (!text.empty()) std::memcpy(out.data() + size, text.data(), text.size());
-}
-
-void put_ident_text(Bytes& out, const Ident& ident) {
-  if (ident.raw) put(out, "r#");
-  put(out, ident.text);
-}
 
 void put_span(Bytes& out, Span span) {
   put_varint(out, span.kind == SpanKind::Compiler ? std::uint64_t{span.handle} + 1 : 0);
-}
-
-std::uint8_t punct_tag(const Punct& punct) {
-  return tag(punct.spacing == Spacing::Joint ? Tag::PunctJoint : Tag::PunctAlone);
-}
-
-// A leaf as it travels in the input; the answer writes the same with a span after the tag.
-void put_input_leaf(Bytes& out, const TokenTree& tree) {
-  if (const Ident* ident = tree.ident()) {
-    out.push_back(tag(Tag::Ident));
-    put_ident_text(out, *ident);
-    out.push_back(end_of_text);
-  } else if (const Punct* punct = tree.punct()) {
-    out.push_back(punct_tag(*punct));
-    out.push_back(static_cast<std::uint8_t>(punct->ch));
-  } else if (const Literal* literal = tree.literal()) {
-    out.push_back(tag(Tag::Literal));
-    put(out, literal->text);
-    out.push_back(end_of_text);
-  }
 }
 
 void put_sized(Bytes& out, std::string_view text) {
@@ -102,97 +48,6 @@ void put_answer_leaf(Bytes& out, const TokenTree& tree) {
     put_sized(out, literal->text);
   }
 }
-
-// A fault in the bytes. Thrown inside the decoders only and turned into DecodeError at their edge.
-struct Malformed {
-  std::size_t offset;
-  const char* what;
-};
-
-struct Reader {
-  std::span<const std::uint8_t> bytes;
-  std::size_t at = 0;
-
-  [[noreturn]] void fail(const char* what) const { throw Malformed{at, what}; }
-
-  bool done() const { return at == bytes.size(); }
-
-  std::uint8_t byte() {
-    if (at >= bytes.size()) fail("unexpected end of input");
-    return bytes[at++];
-  }
-
-  std::uint64_t varint() {
-    std::uint64_t value = 0;
-    for (int shift = 0;; shift += 7) {
-      const std::uint8_t b = byte();
-      // The tenth byte may hold only the top bit of a 64-bit value.
-      if (shift == 63 && b > 1) fail("varint overflows 64 bits");
-      // A zero final byte after the first is a longer form of a shorter varint; refusing it
-      // keeps the encoding canonical.
-      if (b == 0 && shift > 0) fail("varint not in its shortest form");
-      value |= std::uint64_t{b & 0x7Fu} << shift;
-      if ((b & 0x80) == 0) return value;
-    }
-  }
-
-  // An input text: up to END, which it consumes.
-  std::string_view ended() {
-    if (done()) fail("text without its end");
-    const auto* begin = bytes.data() + at;
-    const auto* end = static_cast<const std::uint8_t*>(
-        std::memchr(begin, end_of_text, bytes.size() - at));
-    if (end == nullptr) fail("text without its end");
-    return checked(static_cast<std::size_t>(end - begin), 1);
-  }
-
-  // An answer text: its length, then the bytes.
-  std::string_view sized() {
-    const std::uint64_t length = varint();
-    if (length > bytes.size() - at) fail("text runs past the end of input");
-    return checked(static_cast<std::size_t>(length), 0);
-  }
-
-  std::string_view checked(std::size_t length, std::size_t after) {
-    const std::string_view result(reinterpret_cast<const char*>(bytes.data() + at), length);
-    if (!base::is_valid_utf8(result)) fail("text is not UTF-8");
-    at += length + after;
-    return result;
-  }
-
-  char punct() {
-    const char ch = static_cast<char>(byte());
-    if (ch == '\0' || !tokens::is_punct_char(ch)) {
-      --at;
-      fail("not a punct");
-    }
-    return ch;
-  }
-
-  Ident ident(std::string_view text, Span span) {
-    const bool raw = text.starts_with("r#");
-    if (raw) text.remove_prefix(2);
-    if (text.empty()) fail("empty identifier");
-    return Ident{std::string(text), raw, span};
-  }
-
-  Literal literal(std::string_view text, Span span) {
-    if (text.empty()) fail("empty literal");
-    return Literal{std::string(text), span};
-  }
-};
-
-bool is_open(std::uint8_t t) {
-  return t <= tag(Tag::OpenNone);
-}
-
-// The streams of the groups that are open while a decoder reads, innermost last.
-struct OpenGroup {
-  TokenStream stream;
-  Delimiter delimiter;
-  Span span;
-  std::uint32_t number; // decode_input: the group's number
-};
 
 // ---- the answer ----------------------------------------------------------------------------
 
@@ -458,8 +313,8 @@ struct AnswerWriter {
     lone = nullptr;
     const std::size_t mark = run.size;
     run.push(group.delimiter == Delimiter::Parenthesis ? '('
-             : group.delimiter == Delimiter::Brace   ? '{'
-                                                     : '[');
+             : group.delimiter == Delimiter::Brace     ? '{'
+                                                       : '[');
     after = TextEnd::Nothing;
     stack.push_back({&group.stream, 0, Kind::Text, group.delimiter, 0, 0, false, mark});
   }
@@ -470,8 +325,8 @@ struct AnswerWriter {
     switch (frame.kind) {
     case Kind::Text:
       run.push(frame.delimiter == Delimiter::Parenthesis ? ')'
-               : frame.delimiter == Delimiter::Brace   ? '}'
-                                                       : ']');
+               : frame.delimiter == Delimiter::Brace     ? '}'
+                                                         : ']');
       after = TextEnd::Nothing;
       lone = nullptr;
       return done(nullptr);
@@ -540,27 +395,6 @@ struct AnswerWriter {
 
 } // namespace
 
-std::vector<std::uint8_t> encode_input(const tokens::TokenStream& stream) {
-  Bytes out;
-  std::vector<std::pair<const TokenStream*, std::size_t>> stack{{&stream, 0}};
-  while (!stack.empty()) {
-    auto& [current, at] = stack.back();
-    if (at == current->size()) {
-      stack.pop_back();
-      if (!stack.empty()) out.push_back(tag(Tag::Close));
-      continue;
-    }
-    const TokenTree& tree = current->trees[at++];
-    if (const Group* group = tree.group()) {
-      out.push_back(open_tag(group->delimiter));
-      stack.emplace_back(&group->stream, 0);
-    } else {
-      put_input_leaf(out, tree);
-    }
-  }
-  return out;
-}
-
 std::variant<DecodedInput, DecodeError> decode_input(std::span<const std::uint8_t> bytes) {
   Reader reader{bytes};
   DecodedInput decoded;
@@ -625,109 +459,14 @@ std::variant<DecodedInput, DecodeError> decode_input(std::span<const std::uint8_
   return decoded;
 }
 
-std::vector<std::uint8_t> encode_answer(const tokens::TokenStream& answer, const InputTrees& input) {
+std::vector<std::uint8_t> encode_answer(const tokens::TokenStream& answer,
+                                        const InputTrees& input) {
   AnswerWriter writer{input};
   // Room for a typical answer, so that neither buffer grows token by token.
   writer.out.reserve(1024);
   writer.stack.reserve(16);
   writer.write(answer);
   return std::move(writer.out);
-}
-
-std::variant<tokens::TokenStream, DecodeError> decode_answer(std::span<const std::uint8_t> bytes,
-                                                             const tokens::TokenStream& input) {
-  // The input's trees by number, as decode_input numbered them.
-  std::vector<const TokenTree*> numbered;
-  std::vector<std::pair<const TokenStream*, std::size_t>> walk{{&input, 0}};
-  while (!walk.empty()) {
-    auto& [current, at] = walk.back();
-    if (at == current->size()) {
-      walk.pop_back();
-      continue;
-    }
-    const TokenTree& tree = current->trees[at++];
-    numbered.push_back(&tree);
-    if (const Group* group = tree.group()) walk.emplace_back(&group->stream, 0);
-  }
-
-  Reader reader{bytes};
-  TokenStream answer;
-  std::vector<OpenGroup> open;
-  std::vector<bool> moved(numbered.size());
-  try {
-    auto span = [&] {
-      const std::uint64_t value = reader.varint();
-      if (value == 0) return Span::call_site();
-      if (value - 1 >= numbered.size()) reader.fail("span of no input tree");
-      return Span::compiler(static_cast<std::uint32_t>(value - 1));
-    };
-    while (!reader.done()) {
-      const std::size_t begin = reader.at;
-      const std::uint8_t t = reader.byte();
-      TokenStream& into = open.empty() ? answer : open.back().stream;
-      if (is_open(t)) {
-        const Span where = span();
-        open.push_back({{}, static_cast<Delimiter>(t), where, 0});
-        continue;
-      }
-      switch (static_cast<Tag>(t)) {
-      case Tag::Close: {
-        if (open.empty()) {
-          reader.at = begin;
-          reader.fail("close of no open group");
-        }
-        OpenGroup group = std::move(open.back());
-        open.pop_back();
-        TokenStream& parent = open.empty() ? answer : open.back().stream;
-        parent.push_back(Group{group.delimiter, std::move(group.stream), group.span});
-        break;
-      }
-      case Tag::Text: {
-        const std::string_view text = reader.sized();
-        auto lexed = tokens::lex(text, {.spans = tokens::SpanMode::CallSite});
-        if (std::holds_alternative<tokens::LexError>(lexed)) reader.fail("text that does not lex");
-        into.extend(std::get<TokenStream>(std::move(lexed)));
-        break;
-      }
-      case Tag::Copy:
-      case Tag::Move: {
-        const std::uint64_t number = reader.varint();
-        if (number >= numbered.size()) reader.fail("no such input tree");
-        if (moved[number]) reader.fail("input tree used after its move");
-        if (t == tag(Tag::Move)) {
-          if (numbered[number]->group() == nullptr) reader.fail("move of a leaf");
-          moved[number] = true;
-        }
-        into.push_back(*numbered[number]);
-        break;
-      }
-      case Tag::Ident: {
-        const Span where = span();
-        into.push_back(reader.ident(reader.sized(), where));
-        break;
-      }
-      case Tag::Literal: {
-        const Span where = span();
-        into.push_back(reader.literal(reader.sized(), where));
-        break;
-      }
-      case Tag::PunctAlone:
-      case Tag::PunctJoint: {
-        const Span where = span();
-        into.push_back(Punct{reader.punct(),
-                             t == tag(Tag::PunctJoint) ? Spacing::Joint : Spacing::Alone, where});
-        break;
-      }
-      default:
-        reader.at = begin;
-        reader.fail("unknown tag");
-      }
-    }
-    if (!open.empty()) reader.fail("group not closed");
-  } catch (const Malformed& malformed) {
-    return DecodeError{malformed.offset, malformed.what};
-  }
-  return answer;
 }
 
 } // namespace velk::host

@@ -89,18 +89,11 @@ struct DecodedInput {
   InputTrees trees;
 };
 
-// Groups nest as deep as the bytes say: neither direction recurses.
+// Groups nest as deep as the bytes say: neither direction recurses. The shim's half, encoding
+// the input and decoding the answer, is in material_macros/src/lib.rs, and again in C++ for the
+// tests in wire_test_support.hpp.
 std::variant<DecodedInput, DecodeError> decode_input(std::span<const std::uint8_t> bytes);
-// The input the shim would send for this stream; its spans are ignored, since the input's
-// numbering gives them. For tests, tools and fuzzing.
-std::vector<std::uint8_t> encode_input(const tokens::TokenStream& stream);
 
 std::vector<std::uint8_t> encode_answer(const tokens::TokenStream& answer, const InputTrees& input);
-
-// The answer read back as the shim reads it, TEXT lexed by this library's lexer at the call site
-// and COPY and MOVE taking the numbered trees of `input` (as decode_input made it, spans
-// included): for tests, tools and fuzzing.
-std::variant<tokens::TokenStream, DecodeError> decode_answer(std::span<const std::uint8_t> bytes,
-                                                             const tokens::TokenStream& input);
 
 } // namespace velk::host

@@ -1,4 +1,5 @@
 #include "platform/host/wire.hpp"
+#include "platform/host/wire_test_support.hpp"
 
 #include "platform/tokens/lexer.hpp"
 #include "platform/tokens/quote.hpp"
