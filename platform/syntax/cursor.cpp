@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <vector>
 
 namespace velk::syntax {
@@ -25,13 +26,38 @@ namespace {
 // item it is given has been parsed by the compiler, so they are names wherever a name may stand
 // and keywords where only the keyword fits (`dyn Trait`, `async {}`, `x.await`).
 constexpr std::string_view keywords[] = {
-    "abstract", "as",    "become", "box",    "break",  "const",  "continue", "crate",  "do",
-    "else",     "enum",  "extern", "false",  "final",  "fn",     "for",      "if",     "impl",
-    "in",       "let",   "loop",   "macro",  "match",  "mod",    "move",     "mut",    "override",
-    "priv",     "pub",   "ref",    "return", "Self",   "self",   "static",   "struct", "super",
-    "trait",    "true",  "type",   "typeof", "unsafe", "unsized", "use",     "virtual", "where",
-    "while",    "yield", "_",
+    "abstract", "as",      "become",   "box",     "break", "const", "continue", "crate",
+    "do",       "else",    "enum",     "extern",  "false", "final", "fn",       "for",
+    "if",       "impl",    "in",       "let",     "loop",  "macro", "match",    "mod",
+    "move",     "mut",     "override", "priv",    "pub",   "ref",   "return",   "Self",
+    "self",     "static",  "struct",   "super",   "trait", "true",  "type",     "typeof",
+    "unsafe",   "unsized", "use",      "virtual", "where", "while", "yield",    "_",
 };
+
+// The keywords grouped by length and first character, so that a name is compared only with
+// the few that could be it.
+constexpr std::size_t max_keyword_length = 8;
+struct KeywordIndex {
+  struct Bucket {
+    std::uint8_t begin = 0;
+    std::uint8_t count = 0;
+  };
+  std::array<std::string_view, std::size(keywords)> sorted{};
+  std::array<std::array<Bucket, 128>, max_keyword_length + 1> buckets{};
+
+  constexpr KeywordIndex() {
+    std::uint8_t next = 0;
+    for (std::size_t length = 1; length <= max_keyword_length; ++length)
+      for (std::size_t first = 0; first < 128; ++first) {
+        Bucket& bucket = buckets[length][first];
+        bucket.begin = next;
+        for (std::string_view keyword : keywords)
+          if (keyword.size() == length && static_cast<unsigned char>(keyword[0]) == first)
+            sorted[next++] = keyword, ++bucket.count;
+      }
+  }
+};
+constexpr KeywordIndex keyword_index;
 
 // "`c`" for every printable ASCII punctuation character, so expectations stay string views.
 struct PunctNames {
@@ -57,20 +83,15 @@ constexpr std::string_view pair_name(char first, char second) {
 } // namespace
 
 bool is_keyword(std::string_view text) {
-  // Called for nearly every identifier, so it must be quick to say no. Every keyword is 1 to 8
-  // characters and all but `Self` begin with a lowercase letter or `_`: type names, the most
-  // common identifiers, leave at the first character. The others are compared with the keywords
-  // of their length that begin with the same character.
-  static const auto by_length = [] {
-    std::array<std::vector<std::string_view>, 9> lists;
-    for (std::string_view keyword : keywords)
-      lists[keyword.size()].push_back(keyword);
-    return lists;
-  }();
-  if (text.empty() || text.size() >= by_length.size()) return false;
-  if (text[0] >= 'A' && text[0] <= 'Z') return text == "Self";
-  for (std::string_view keyword : by_length[text.size()])
-    if (keyword[0] == text[0] && keyword == text) return true;
+  // Called for nearly every identifier, so it must be quick to say no: every keyword is 1 to 8
+  // characters of ASCII, and it is compared only with the keywords of its length and first
+  // character (none, for most names).
+  if (text.empty() || text.size() > max_keyword_length) return false;
+  const auto first = static_cast<unsigned char>(text[0]);
+  if (first >= 128) return false;
+  const KeywordIndex::Bucket bucket = keyword_index.buckets[text.size()][first];
+  for (std::uint8_t i = bucket.begin; i < bucket.begin + bucket.count; ++i)
+    if (keyword_index.sorted[i] == text) return true;
   return false;
 }
 
@@ -171,11 +192,9 @@ void Parser::record(std::string_view description) {
 
 void Parser::Expectations::add(std::string_view description) {
   // The descriptions are string literals and table entries, so a repeated one is nearly always
-  // the very same view: that is tested first, the text only when it fails.
+  // the very same view: only that is tested here, and a message lists a text once (fail_expected).
   for (std::size_t i = 0; i < size_; ++i)
-    if ((*this)[i].data() == description.data() && (*this)[i].size() == description.size()) return;
-  for (std::size_t i = 0; i < size_; ++i)
-    if ((*this)[i] == description) return;
+    if ((*this)[i].data() == description.data()) return;
   if (size_ < inline_.size())
     inline_[size_] = description;
   else
@@ -391,11 +410,16 @@ void Parser::fail_expected() {
   const bool at_end = eof();
   if (at_end) message = "unexpected end of input";
   if (expected_at_ == cursor_.token() && !expected_.empty()) {
+    // The same text can come from two places (a literal of two files) as two views.
+    std::vector<std::string_view> texts;
+    for (std::size_t i = 0; i < expected_.size(); ++i)
+      if (std::find(texts.begin(), texts.end(), expected_[i]) == texts.end())
+        texts.push_back(expected_[i]);
     message += at_end ? ", expected " : "expected ";
-    if (expected_.size() > 1) message += "one of: ";
-    for (std::size_t i = 0; i < expected_.size(); ++i) {
+    if (texts.size() > 1) message += "one of: ";
+    for (std::size_t i = 0; i < texts.size(); ++i) {
       if (i > 0) message += ", ";
-      message += expected_[i];
+      message += texts[i];
     }
   } else if (!at_end) {
     message = "unexpected token";

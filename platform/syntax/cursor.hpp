@@ -286,7 +286,7 @@ private:
       size_ = 0;
       spilled_.clear();
     }
-    // Adds `description` unless it is there already.
+    // Adds `description` unless this very view is there already.
     void add(std::string_view description);
 
   private:

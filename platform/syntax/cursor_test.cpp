@@ -12,6 +12,24 @@ using testing::lex_text;
 using tokens::Delimiter;
 using tokens::TokenStream;
 
+// Every keyword of every edition, and names that differ from one by a character, a case or
+// a length.
+TEST(Keywords, AreRecognisedExactly) {
+  for (std::string_view keyword :
+       {"abstract", "as",      "become",   "box",     "break", "const", "continue", "crate",
+        "do",       "else",    "enum",     "extern",  "false", "final", "fn",       "for",
+        "if",       "impl",    "in",       "let",     "loop",  "macro", "match",    "mod",
+        "move",     "mut",     "override", "priv",    "pub",   "ref",   "return",   "Self",
+        "self",     "static",  "struct",   "super",   "trait", "true",  "type",     "typeof",
+        "unsafe",   "unsized", "use",      "virtual", "where", "while", "yield",    "_"})
+    EXPECT_TRUE(is_keyword(keyword)) << keyword;
+  for (std::string_view name :
+       {"",     "a",   "__",    "abstrac",   "abstracts", "SELF",   "sElf",  "selff",
+        "Type", "mat", "matc",  "continues", "u",         "yields", "async", "await",
+        "dyn",  "try", "union", "\xC3\xA9",  "name",      "items",  "order", "T"})
+    EXPECT_FALSE(is_keyword(name)) << name;
+}
+
 // What a grammar read from `#[attr] name "text" {}` with one parser, every token it takes.
 struct Taken {
   std::string attribute;
@@ -109,8 +127,7 @@ TEST(Parser, EnteringAGroupStepsPastItWithItsDelimiters) {
     inner.expect_end();
     return name + parser.expect_ident().text;
   });
-  ASSERT_TRUE(holds_alternative<std::string>(result))
-      << get<ParseError>(result).message();
+  ASSERT_TRUE(holds_alternative<std::string>(result)) << get<ParseError>(result).message();
   EXPECT_EQ(get<std::string>(result), "ab");
 }
 
