@@ -5,7 +5,10 @@
 #include "platform/syntax/generics.hpp"
 #include "platform/tokens/quote.hpp"
 
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace velk {
 
@@ -55,6 +58,20 @@ void to_tokens(const WhereClauseWithBound& clause, TokenStream& out) {
   out.trees.insert(out.trees.end(), bound.trees.begin(), bound.trees.end());
 }
 
+// The trait path's tokens as a printed run. A process names a few trait paths (one crate path
+// per package, two traits), so each is printed once per thread and kept for the thread's life;
+// past a handful they go as tokens.
+const tokens::PrintedRun* printed_trait_path(const TokenStream& tokens) {
+  thread_local std::vector<std::unique_ptr<const tokens::PrintedRun>> runs;
+  for (const auto& run : runs)
+    if (run->tokens == tokens) return run.get();
+  if (runs.size() == 8) return nullptr;
+  std::optional<tokens::PrintedRun> run = tokens::print_run(tokens);
+  if (!run) return nullptr;
+  runs.push_back(std::make_unique<const tokens::PrintedRun>(std::move(*run)));
+  return runs.back().get();
+}
+
 TokenStream union_error(const syntax::DeriveInput& input, std::string_view trait_name) {
   static const Template error{"::core::compile_error!(#message);"};
   std::string message = "Cannot derive " + std::string(trait_name) + " for unions.";
@@ -83,15 +100,31 @@ TokenStream derive_label(syntax::DeriveInput input, std::string_view trait_name,
   // Named, since a binding refers to its value and the list outlives this statement.
   const WhereClauseWithBound where_clause{&input.generics.where_clause, printed};
   const FQClone clone{};
-  const std::initializer_list<Template::Binding> values = {
+  if (!printed) {
+    return implementation.expand({
+        {"impl_generics", split.impl_generics},
+        {"trait_path", trait_path},
+        {"ident", input.ident},
+        {"type_generics", split.type_generics},
+        {"where_clause", where_clause},
+        {"clone", clone},
+    });
+  }
+  // The trait path and `::core::clone::Clone` are call-site tokens fixed for the process too.
+  static const std::optional<tokens::PrintedRun> clone_run =
+      tokens::print_run(tokens::tokens_of(clone));
+  const tokens::PrintedRun* path_run = printed_trait_path(tokens::tokens_of(trait_path));
+  const tokens::TokenTree path_tree = tokens::Printed{path_run};
+  const tokens::TokenTree clone_tree = tokens::Printed{clone_run ? &*clone_run : nullptr};
+  return implementation.expand_printed({
       {"impl_generics", split.impl_generics},
-      {"trait_path", trait_path},
+      path_run != nullptr ? Template::Binding{"trait_path", path_tree}
+                          : Template::Binding{"trait_path", trait_path},
       {"ident", input.ident},
       {"type_generics", split.type_generics},
       {"where_clause", where_clause},
-      {"clone", clone},
-  };
-  return printed ? implementation.expand_printed(values) : implementation.expand(values);
+      clone_run ? Template::Binding{"clone", clone_tree} : Template::Binding{"clone", clone},
+  });
 }
 
 } // namespace velk

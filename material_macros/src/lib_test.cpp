@@ -114,8 +114,8 @@ TEST_F(EntryPointTest, TheTraitPathIsAtTheCallSiteWhateverTheItemsSpans) {
 // What the exported entries hand the wire is each derive's stream, spans included, with the
 // implementation's fixed runs printed; a compile error has none.
 TEST_F(EntryPointTest, TheAnswersAreTheDerivesWithTheirFixedRunsPrinted) {
-  write_manifest("", "[dependencies]\nvelk = \"1\"\n");
-  set_variable(dir_);
+  write_manifest("umbrella", "[dependencies]\nvelk = \"1\"\n");
+  write_manifest("direct", "[dependencies]\nvelk_material = \"1\"\n");
   const std::string_view items[] = {
       "pub struct Unit;",
       "struct S<'a, T: Clone, const N: usize = 2> where T: Send { x: &'a [T; N] }",
@@ -127,13 +127,17 @@ TEST_F(EntryPointTest, TheAnswersAreTheDerivesWithTheirFixedRunsPrinted) {
                   tokens::TokenStream (*)(tokens::TokenStream)>
       entries[] = {{derive_shader_label, answer_shader_label},
                    {derive_draw_function_label, answer_draw_function_label}};
-  for (const auto& [derive, answer] : entries) {
-    for (std::string_view text : items) {
-      tokens::TokenStream item = lex(text);
-      std::uint32_t handle = 0;
-      for (tokens::TokenTree& tree : item.trees)
-        tree.set_span(tokens::Span::compiler(++handle));
-      EXPECT_EQ(tokens::spelled_out(answer(item)), derive(item)) << text;
+  // Each package's crate path in turn, and back: every trait path printed once is found again.
+  for (const char* package : {"umbrella", "direct", "umbrella"}) {
+    set_variable(dir_ + "/" + package);
+    for (const auto& [derive, answer] : entries) {
+      for (std::string_view text : items) {
+        tokens::TokenStream item = lex(text);
+        std::uint32_t handle = 0;
+        for (tokens::TokenTree& tree : item.trees)
+          tree.set_span(tokens::Span::compiler(++handle));
+        EXPECT_EQ(tokens::spelled_out(answer(item)), derive(item)) << package << ": " << text;
+      }
     }
   }
 }

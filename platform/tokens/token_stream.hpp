@@ -95,7 +95,8 @@ struct PrintedRun;
 // lexer reads back as exactly those tokens (Template::expand_printed makes them): a tree that
 // stands for its tokens, loose, in place, so that an answer to the compiler writes them as text
 // without walking them. Only such an answer holds one; nothing parses it. It refers to the run,
-// which lives as long as the template that made it.
+// which its maker keeps for as long as such answers live: a template, or a cache kept for the
+// thread's life.
 struct Printed {
   const PrintedRun* run = nullptr;
 
