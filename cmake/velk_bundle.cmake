@@ -1,23 +1,38 @@
 # velk_bundle(TARGET DEPS target...): TARGET gets, besides its own sources, the sources of every
-# static library that DEPS reach (directly or through interface targets), compiled as
-# VELK_UNITY_GROUPS unity translation units, and links none of those libraries: what they link
-# that is not a library of this project (Threads::Threads, ...) it links itself.
+# static library that DEPS reach (directly or through interface targets), compiled as two unity
+# translation units, and links none of those libraries: what they link that is not a library of
+# this project (Threads::Threads, ...) it links itself.
 #
 # Why: nearly all of the library's build time is spent instantiating the same templates (the
-# syntax tree's variants, strings, vectors) in file after file. A few large translation units
-# instantiate each once, and two of them keep both cores of a small machine busy. The libraries
-# themselves stay as they are for the tests and benchmarks; only the bundle is built this way.
+# syntax tree's nodes, strings, vectors) in file after file. A large translation unit
+# instantiates each once. The libraries themselves stay as they are for the tests and
+# benchmarks; only the bundle is built this way.
 #
-# The sources are split into groups of about equal estimated cost: a file's size in bytes times
-# the VELK_UNITY_WEIGHT of its target (1 when unset). The syntax tree's templates make the
-# files that build or hold trees cost about four times as much per byte as the rest (measured
-# with g++ 12 at -O2), so their targets say 4. The lighter libraries come first, each after its
-# dependencies, then the heavier ones, so that the split falls inside the heavy layer and each
-# group instantiates as little of it as it can.
+# Hot and cold: a derive spends its instructions in the token layer's streams and quoting, the
+# wire format, the parse of paths, types, generics and the derive input, and the label's
+# generation. The rest runs once a process (the TOML reader, the lexer of the templates), once a
+# call (serve(), the manifest cache's hit) or only for rare inputs (expressions, patterns and
+# statements, attributes, bounds); a library names those sources in its VELK_BUNDLE_COLD
+# property. The hot sources make TARGET's one translation unit, at the build type's level (-O2)
+# with VELK_BUNDLE_GNU_OPTIONS; the cold ones make TARGET_cold's, at VELK_BUNDLE_COLD_OPTIONS,
+# whose code g++ makes in a fraction of -O2's time. The two take about as long to compile, so
+# that two jobs finish together.
+#
+# Both units compile their own copies of the inline functions they share (a vector's growth, a
+# string's copy), and a link keeps the first copy it meets. So TARGET's archive comes before
+# TARGET_cold's in every link (TARGET links TARGET_cold, and the cold one TARGET back for the
+# links that need only cold code), and the entry points stay hot: a derive runs the -O2 copies.
 
-set(VELK_UNITY_GROUPS 2 CACHE STRING "Unity translation units of the bundled library (velk_bundle)")
-set(VELK_BUNDLE_GNU_OPTIONS --param=large-unit-insns=1000000 CACHE STRING
-  "Options for g++ compiling the bundle's unity translation units (see velk_bundle)")
+set(VELK_BUNDLE_COLD_OPTIONS -O1 CACHE STRING
+  "Options for the unity translation unit of the bundle's cold sources in a release build (velk_bundle)")
+# To g++ a unity translation unit is a "large unit", whose growth by inlining it caps at 40%: it
+# then leaves even string moves and string_view comparisons as calls, and a derive runs 17% more
+# instructions than with each file compiled alone. Without the cap it inlines as a file compiled
+# alone would. The library is position-independent code, and without
+# -fno-semantic-interposition g++ inlines no call of an exported function, though nothing
+# interposes them: that costs a derive 5% more instructions.
+set(VELK_BUNDLE_GNU_OPTIONS --param=large-unit-insns=1000000 -fno-semantic-interposition CACHE STRING
+  "Options for g++ compiling the unity translation unit of the bundle's hot sources (velk_bundle)")
 
 function(_velk_bundle_visit target)
   get_property(visited GLOBAL PROPERTY _VELK_BUNDLE_VISITED)
@@ -51,14 +66,6 @@ function(_velk_bundle_visit target)
   endif()
 endfunction()
 
-function(_velk_unity_weight target out)
-  get_target_property(weight ${target} VELK_UNITY_WEIGHT)
-  if(NOT weight)
-    set(weight 1)
-  endif()
-  set(${out} ${weight} PARENT_SCOPE)
-endfunction()
-
 function(velk_bundle target)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   foreach(property VISITED LIBRARIES LINKS)
@@ -70,31 +77,34 @@ function(velk_bundle target)
   get_property(libraries GLOBAL PROPERTY _VELK_BUNDLE_LIBRARIES)
   get_property(links GLOBAL PROPERTY _VELK_BUNDLE_LINKS)
 
-  # The libraries' sources after their dependencies', lighter libraries first, then the
-  # target's own.
-  set(sources "")
-  set(weights "")
-  set(ordered "")
-  foreach(pass light heavy)
-    foreach(library IN LISTS libraries)
-      _velk_unity_weight(${library} weight)
-      if((pass STREQUAL "light" AND weight EQUAL 1) OR (pass STREQUAL "heavy" AND NOT weight EQUAL 1))
-        list(APPEND ordered ${library})
-      endif()
-    endforeach()
-  endforeach()
-  list(APPEND ordered ${target})
-  foreach(library IN LISTS ordered)
-    _velk_unity_weight(${library} weight)
+  # The libraries' sources after their dependencies', then the target's own.
+  set(hot_sources "")
+  set(cold_sources "")
+  set(usage "")
+  foreach(library IN LISTS libraries ITEMS ${target})
     get_target_property(directory ${library} SOURCE_DIR)
     get_target_property(library_sources ${library} SOURCES)
+    get_target_property(cold ${library} VELK_BUNDLE_COLD)
+    if(NOT cold)
+      set(cold "")
+    endif()
+    foreach(name IN LISTS cold)
+      if(NOT name IN_LIST library_sources)
+        message(FATAL_ERROR "velk_bundle: ${library}'s VELK_BUNDLE_COLD names ${name}, not one of its sources")
+      endif()
+    endforeach()
     foreach(source IN LISTS library_sources)
+      set(name ${source})
       if(NOT IS_ABSOLUTE ${source})
         set(source ${directory}/${source})
       endif()
-      if(source MATCHES "\\.(cpp|cc|cxx)$" AND NOT source IN_LIST sources)
-        list(APPEND sources ${source})
-        list(APPEND weights ${weight})
+      if(NOT source MATCHES "\\.(cpp|cc|cxx)$" OR source IN_LIST hot_sources OR source IN_LIST cold_sources)
+        continue()
+      endif()
+      if(name IN_LIST cold)
+        list(APPEND cold_sources ${source})
+      else()
+        list(APPEND hot_sources ${source})
       endif()
     endforeach()
     if(library STREQUAL target)
@@ -102,43 +112,41 @@ function(velk_bundle target)
     endif()
     # Every file of a unity translation unit sees the same flags, so the bundle takes the union.
     foreach(property COMPILE_DEFINITIONS COMPILE_OPTIONS INCLUDE_DIRECTORIES)
-      get_target_property(values ${library} ${property})
-      if(values)
-        set_property(TARGET ${target} APPEND PROPERTY ${property} ${values})
-      endif()
-      get_target_property(values ${library} INTERFACE_${property})
-      if(values)
-        set_property(TARGET ${target} APPEND PROPERTY INTERFACE_${property} ${values})
-      endif()
+      foreach(prefix "" INTERFACE_)
+        get_target_property(values ${library} ${prefix}${property})
+        if(values)
+          set_property(TARGET ${target} APPEND PROPERTY ${prefix}${property} ${values})
+        endif()
+      endforeach()
     endforeach()
   endforeach()
-  set(costs "")
-  set(total 0)
-  foreach(source weight IN ZIP_LISTS sources weights)
-    file(SIZE ${source} size)
-    math(EXPR cost "${size} * ${weight}")
-    list(APPEND costs ${cost})
-    math(EXPR total "${total} + ${cost}")
-  endforeach()
-  set(done 0)
-  foreach(source cost IN ZIP_LISTS sources costs)
-    # The group in which the middle of this file falls.
-    math(EXPR group "(${done} + ${cost} / 2) * ${VELK_UNITY_GROUPS} / ${total}")
-    math(EXPR done "${done} + ${cost}")
-    set_source_files_properties(${source} PROPERTIES UNITY_GROUP velk_${group})
-  endforeach()
-  set_property(TARGET ${target} PROPERTY SOURCES ${sources})
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
-  # To g++ a unity translation unit is a "large unit", whose growth by inlining it caps at 40%:
-  # it then leaves even string moves and string_view comparisons as calls, and a derive runs
-  # 12% more instructions than with each file compiled alone. Without the cap it inlines as a
-  # file compiled alone would (and the compile takes about a quarter longer).
+
+  set_property(TARGET ${target} PROPERTY SOURCES ${hot_sources})
+  if(cold_sources)
+    set(cold_target ${target}_cold)
+    add_library(${cold_target} STATIC ${cold_sources})
+    foreach(property COMPILE_DEFINITIONS COMPILE_OPTIONS INCLUDE_DIRECTORIES)
+      get_target_property(values ${target} ${property})
+      if(values)
+        set_property(TARGET ${cold_target} PROPERTY ${property} ${values})
+      endif()
+    endforeach()
+    target_compile_options(${cold_target} PRIVATE "$<$<CONFIG:Release>:${VELK_BUNDLE_COLD_OPTIONS}>")
+    target_link_libraries(${target} PUBLIC ${cold_target})
+    target_link_libraries(${cold_target} PUBLIC ${target} ${links})
+    set(bundle ${target} ${cold_target})
+  else()
+    set(bundle ${target})
+  endif()
+  set_target_properties(${bundle} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
   target_compile_options(${target} PRIVATE "$<$<CXX_COMPILER_ID:GNU>:${VELK_BUNDLE_GNU_OPTIONS}>")
-  # No hot and cold parts: g++ gives a function whose cold part comes out empty a zero-length
-  # unwind entry at the address of the next cold part, and rustc's linker (lld) keeps both in
-  # the lookup table, where the unwinder may find the empty one and abort the compiler when an
-  # exception (a parse error) passes through the other function.
-  target_compile_options(${target} PRIVATE "$<$<CXX_COMPILER_ID:GNU>:-fno-reorder-blocks-and-partition>")
+  # No function split into a hot and a cold part: g++ gives a function whose cold part comes
+  # out empty a zero-length unwind entry at the address of the next cold part, and rustc's
+  # linker (lld) keeps both in the lookup table, where the unwinder may find the empty one and
+  # abort the compiler when an exception (a parse error) passes through the other function.
+  foreach(unit IN LISTS bundle)
+    target_compile_options(${unit} PRIVATE "$<$<CXX_COMPILER_ID:GNU>:-fno-reorder-blocks-and-partition>")
+  endforeach()
   if(links)
     list(REMOVE_DUPLICATES links)
     target_link_libraries(${target} PUBLIC ${links})
