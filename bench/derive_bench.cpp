@@ -50,13 +50,13 @@ private:
 
 void BM_ParseAndDeriveLabel(benchmark::State& state) {
   const tokens::TokenStream item = lex_or_throw(typical_item, tokens::SpanMode::Outside);
-  const syntax::Path trait_path = std::get<syntax::Path>(syntax::parse<syntax::Path>(
+  const syntax::Path trait_path = base::get<syntax::Path>(syntax::parse<syntax::Path>(
       lex_or_throw("velk_material::labels::ShaderLabel", tokens::SpanMode::CallSite)));
   GivenStreams streams(item);
   for (auto _ : state) {
     auto input = syntax::parse<syntax::DeriveInput>(streams.next(state));
     tokens::TokenStream output =
-        derive_label(std::get<syntax::DeriveInput>(std::move(input)), "ShaderLabel", trait_path);
+        derive_label(base::get<syntax::DeriveInput>(std::move(input)), "ShaderLabel", trait_path);
     benchmark::DoNotOptimize(output);
   }
   state.SetItemsProcessed(state.iterations());

@@ -43,7 +43,6 @@ struct WhereClauseWithBound {
 
 void to_tokens(const WhereClauseWithBound& clause, TokenStream& out) {
   static const TokenStream bound = tokens::tokens_of(label_bound());
-  static const std::optional<tokens::PrintedRun> printed_bound = tokens::print_run(bound);
   const std::optional<syntax::WhereClause>& item_clause = *clause.item_clause;
   if (item_clause && !item_clause->predicates.empty()) {
     syntax::to_tokens(*item_clause, out);
@@ -51,9 +50,12 @@ void to_tokens(const WhereClauseWithBound& clause, TokenStream& out) {
   } else {
     out.push_back(item_clause ? item_clause->where_token : tokens::Ident{.text = "where"});
   }
-  if (clause.printed && printed_bound) {
-    out.push_back(tokens::Printed{&*printed_bound});
-    return;
+  if (clause.printed) {
+    static const std::optional<tokens::PrintedRun> printed_bound = tokens::print_run(bound);
+    if (printed_bound) {
+      out.push_back(tokens::Printed{&*printed_bound});
+      return;
+    }
   }
   out.trees.insert(out.trees.end(), bound.trees.begin(), bound.trees.end());
 }

@@ -285,16 +285,18 @@ std::uint32_t Template::prepare(const TokenStream& tokens, std::vector<Level>& l
   return index;
 }
 
-void Template::write_level(std::uint32_t index, Values values, bool printed,
-                           TokenStream& out) const {
+template <bool printed>
+void Template::write_level(std::uint32_t index, Values values, TokenStream& out) const {
   const Level& level = levels_[index];
   out.trees.reserve(out.size() + level.capacity);
   for (const Step& step : level.steps) {
     switch (step.kind) {
     case Step::Kind::Trees:
-      if (printed && step.printed != nullptr) {
-        out.trees.emplace_back(Printed{step.printed});
-        break;
+      if constexpr (printed) {
+        if (step.printed != nullptr) {
+          out.trees.emplace_back(Printed{step.printed});
+          break;
+        }
       }
       out.trees.insert(out.trees.end(), level.trees.begin() + step.first,
                        level.trees.begin() + step.last);
@@ -304,7 +306,7 @@ void Template::write_level(std::uint32_t index, Values values, bool printed,
       break;
     case Step::Kind::Group: {
       TokenStream inner;
-      write_level(step.first, values, printed, inner);
+      write_level<printed>(step.first, values, inner);
       out.trees.emplace_back(Group{step.delimiter, std::move(inner), Span::call_site()});
       break;
     }
@@ -317,7 +319,7 @@ TokenStream Template::expand(Values values, Span span) const {
   // The lexer made every template token at the call site, so there the prepared trees are
   // final; any other span is set token by token.
   if (span.is_call_site()) {
-    write_level(0, values, false, out);
+    write_level<false>(0, values, out);
   } else {
     expand_into(tokens_, values, span, out);
   }
@@ -326,7 +328,7 @@ TokenStream Template::expand(Values values, Span span) const {
 
 TokenStream Template::expand_printed(Values values) const {
   TokenStream out;
-  write_level(0, values, true, out);
+  write_level<true>(0, values, out);
   return out;
 }
 

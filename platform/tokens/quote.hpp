@@ -142,7 +142,9 @@ private:
   };
 
   static std::uint32_t prepare(const TokenStream& tokens, std::vector<Level>& levels);
-  void write_level(std::uint32_t index, std::initializer_list<Binding> values, bool printed,
+  // `printed` is a template argument, so that expand() pays nothing for expand_printed().
+  template <bool printed>
+  void write_level(std::uint32_t index, std::initializer_list<Binding> values,
                    TokenStream& out) const;
 
   TokenStream tokens_;        // as lexed, for expansions at another span
