@@ -26,7 +26,6 @@
 #include <string>
 #include <ostream>
 #include <string_view>
-#include <variant>
 
 namespace velk::syntax::testing {
 

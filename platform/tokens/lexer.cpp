@@ -771,7 +771,7 @@ TokenStream Lexer::build() const {
     const Span token_span = span(token.span_begin, token.span_end);
     switch (token.kind) {
     case FlatKind::Ident: {
-      // The text goes in once the tree is in place: a string moved into the variant would be
+      // The text goes in once the tree is in place: a string moved into the tree would be
       // copied a second time.
       Ident& ident = base::get<Ident>(trees->emplace_back(Ident{{}, token.flag, token_span}).value);
       ident.text.assign(text.data() + token.text_begin, token.text_end - token.text_begin);
