@@ -9,14 +9,16 @@
 # benchmarks; only the bundle is built this way.
 #
 # Hot and cold: a derive spends its instructions in the token layer's streams and quoting, the
-# wire format, the parse of paths, types, generics and the derive input, and the label's
-# generation. The rest runs once a process (the TOML reader, the lexer of the templates), once a
-# call (serve(), the manifest cache's hit) or only for rare inputs (expressions, patterns and
-# statements, attributes, bounds); a library names those sources in its VELK_BUNDLE_COLD
-# property. The hot sources make TARGET's one translation unit, at the build type's level (-O2)
-# with VELK_BUNDLE_GNU_OPTIONS; the cold ones make TARGET_cold's, at VELK_BUNDLE_COLD_OPTIONS,
-# whose code g++ makes in a fraction of -O2's time. The two take about as long to compile, so
-# that two jobs finish together.
+# wire format, and the parse and print of paths, types, generics and the derive input. The rest
+# runs once a process (the TOML reader, the lexer of the templates), once a call (serve(), the
+# manifest cache's hit, the derives' and the label's glue, whose templates the hot unit
+# instantiates too) or only for rare inputs (expressions, patterns and statements, attributes,
+# bounds); a library names those sources in its VELK_BUNDLE_COLD property. The hot sources make
+# TARGET's one translation unit, at the build type's level (-O2) with VELK_BUNDLE_GNU_OPTIONS;
+# the cold ones make TARGET_cold's, at VELK_BUNDLE_COLD_OPTIONS, whose code g++ makes in a
+# fraction of -O2's time. The split keeps the two about as long to compile, so that two jobs
+# finish together. Measured with g++ 12 at 2 jobs against two -O2 units of everything: about
+# 0.7 of the CPU and wall time, and a derive runs 5% fewer instructions.
 #
 # Both units compile their own copies of the inline functions they share (a vector's growth, a
 # string's copy), and a link keeps the first copy it meets. So TARGET's archive comes before
