@@ -1,6 +1,5 @@
 #pragma once
 
-#include <algorithm>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +14,12 @@ template <class First, class...>
 struct first_of {
   using type = First;
 };
+template <class... Kinds>
+constexpr std::size_t largest_size() {
+  std::size_t largest = 0;
+  ((largest = sizeof(Kinds) > largest ? sizeof(Kinds) : largest), ...);
+  return largest;
+}
 template <class R, class F, class T, class Storage>
 R call_as(F& visitor, Storage* value) {
   return visitor(*std::launder(static_cast<T*>(value)));
@@ -121,7 +126,7 @@ private:
   static constexpr void (*movers[])(void*, void*) noexcept = {&move_as<Kinds>...};
   static constexpr void (*destroyers[])(void*) noexcept = {&destroy_as<Kinds>...};
 
-  alignas(Kinds...) unsigned char storage_[std::max({sizeof(Kinds)...})];
+  alignas(Kinds...) unsigned char storage_[one_of_detail::largest_size<Kinds...>()];
   std::uint8_t index_ = 0;
 };
 
