@@ -50,8 +50,10 @@ public:
     }
     return *this;
   }
-  // Defined here, so that only a program that copies a tree compiles the copies.
-  Punctuated(const Punctuated& other) {
+  // Defined here, so that only a program that copies a tree compiles the copies. Delegating
+  // makes the list whole before the first pair is copied: if a copy throws, the destructor
+  // frees the pairs copied so far.
+  Punctuated(const Punctuated& other) : Punctuated() {
     for (const Pair& pair : other)
       new (room()) Pair(pair.value, pair.punct), ++size_;
   }
