@@ -1,4 +1,5 @@
 #include "platform/host/wire.hpp"
+#include "platform/host/wire_bytes.hpp"
 #include "platform/host/wire_test_support.hpp"
 
 #include "platform/tokens/lexer.hpp"
@@ -23,11 +24,8 @@ using tokens::Span;
 using tokens::TokenStream;
 using tokens::TokenTree;
 
-using Bytes = std::vector<std::uint8_t>;
-
-constexpr std::uint8_t tag(Tag t) {
-  return static_cast<std::uint8_t>(t);
-}
+using wire_bytes::Bytes;
+using wire_bytes::tag;
 
 TokenStream stream_of(std::initializer_list<TokenTree> trees) {
   TokenStream stream;

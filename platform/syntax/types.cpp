@@ -275,7 +275,7 @@ void to_tokens(const Macro& mac, TokenStream& out) {
   emit_all(out, mac.path, mac.bang, mac.group);
 }
 
-// AssocItem and AssocConstraint print through GenericArgument's variant.
+// AssocItem and AssocConstraint print through GenericArgument's kinds.
 void to_tokens(const AssocItem& item, TokenStream& out) {
   emit_all(out, item.ident, item.generics, item.eq, item.value);
 }
